@@ -1,0 +1,306 @@
+// The X11 window binding against a private Xvfb: pixels on screen, events,
+// live pointer state, hostile parents and what a window leaves behind.
+// gtest first: Xlib's None and Bool macros would break its templates.
+#include <gtest/gtest.h>
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// clang-format on
+#include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/private_x_server.h"
+#include "toolkit/platform_window.h"
+
+namespace {
+
+using toolkit::createPlatformWindow;
+using toolkit::MouseButton;
+using toolkit::Point;
+using toolkit::Rect;
+using toolkit::SoftwareRaster;
+
+std::unique_ptr<host::PrivateXServer> server;
+
+class XvfbEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        std::string error;
+        server = host::PrivateXServer::start(error);
+        ASSERT_TRUE(server) << error;
+        setenv("DISPLAY", server->displayName().c_str(), 1);
+    }
+    void TearDown() override { server.reset(); }
+};
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+// Counts what reaches the host's own error handler: it must stay zero.
+int hostErrors = 0;
+int hostHandler(Display*, XErrorEvent*) {
+    ++hostErrors;
+    return 0;
+}
+
+struct RecordedEvents final : toolkit::WindowEvents {
+    std::vector<std::pair<Point, MouseButton>> presses;
+    int paints = 0;
+    int destroyed = 0;
+    void windowPressed(Point where, MouseButton button) override { presses.emplace_back(where, button); }
+    void windowNeedsPaint() override { ++paints; }
+    void windowDestroyed() override { ++destroyed; }
+};
+
+// The host's side: its own connection and a mapped top-level window.
+class HostWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        XSetErrorHandler(hostHandler);
+        hostErrors = 0;
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 150, 0, 0, 0x404040);
+        XMapWindow(display, parent);
+        XSync(display, False);
+    }
+    void TearDown() override {
+        XSync(display, False);
+        EXPECT_EQ(hostErrors, 0);
+        if (parent != 0) XDestroyWindow(display, parent);
+        XCloseDisplay(display);
+    }
+
+    void* parentHandle() const { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent)); }
+
+    std::vector<Window> children() {
+        Window root = 0, up = 0, *list = nullptr;
+        unsigned count = 0;
+        XQueryTree(display, parent, &root, &up, &list, &count);
+        std::vector<Window> result(list, list + count);
+        if (list != nullptr) XFree(list);
+        return result;
+    }
+
+    Window onlyChild() {
+        const auto list = children();
+        return list.size() == 1 ? list[0] : 0;
+    }
+
+    std::uint32_t screenPixel(Window window, int x, int y) {
+        XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr) return 0xDEADBEEF;
+        const auto value = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
+        XDestroyImage(image);
+        return value;
+    }
+
+    Display* display = nullptr;
+    Window parent = 0;
+    RecordedEvents events;
+};
+
+SoftwareRaster pattern(int width, int height) {
+    SoftwareRaster raster(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            raster.setPixel(x, y, static_cast<std::uint32_t>((x * 3) << 16 | (y * 5) << 8 | ((x + y) & 0xFF)));
+        }
+    }
+    return raster;
+}
+
+TEST_F(HostWindow, ShowsTheRastersPixelsInAChildAtTheOrigin) {
+    auto window = createPlatformWindow(parentHandle(), 64, 48, events);
+    ASSERT_TRUE(window);
+    const Window child = onlyChild();
+    ASSERT_NE(child, 0u);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, child, &attributes);
+    EXPECT_EQ((std::vector<int>{attributes.x, attributes.y, attributes.width, attributes.height,
+                                attributes.map_state}),
+              (std::vector<int>{0, 0, 64, 48, IsViewable}));
+
+    const SoftwareRaster picture = pattern(64, 48);
+    window->show(picture, {0, 0, 64, 48});
+    XImage* image = XGetImage(display, child, 0, 0, 64, 48, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    int wrong = 0;
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            if ((static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu) != picture.pixel(x, y)) ++wrong;
+        }
+    }
+    XDestroyImage(image);
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(HostWindow, ShowsOnlyTheAreaClippedToPictureAndWindow) {
+    auto window = createPlatformWindow(parentHandle(), 40, 30, events);
+    ASSERT_TRUE(window);
+    const Window child = onlyChild();
+    window->show(SoftwareRaster(40, 30, toolkit::Color{0, 0, 255, 0}), {0, 0, 40, 30});
+    // Areas partly or wholly outside, reversed, and a picture smaller than the window.
+    window->show(SoftwareRaster(40, 30, toolkit::Color{255, 0, 0, 0}), {30, 20, 500, 900});
+    window->show(SoftwareRaster(40, 30, toolkit::Color{0, 255, 0, 0}), {-50, -50, 5, 5});
+    window->show(SoftwareRaster(40, 30, toolkit::Color{255, 255, 0, 0}), {20, 20, 10, 10});
+    window->show(SoftwareRaster(10, 10, toolkit::Color{255, 255, 255, 0}), {0, 0, 40, 30});
+    window->show(SoftwareRaster(), {0, 0, 40, 30});
+    const struct {
+        int x, y;
+        std::uint32_t rgb;
+    } cases[] = {{0, 0, 0xFFFFFF}, {9, 9, 0xFFFFFF}, {10, 4, 0x0000FF}, {4, 12, 0x0000FF}, {29, 19, 0x0000FF},
+                 {30, 20, 0xFF0000}, {39, 29, 0xFF0000}, {20, 20, 0x0000FF}};
+    for (const auto& c : cases) EXPECT_EQ(screenPixel(child, c.x, c.y), c.rgb) << c.x << "," << c.y;
+}
+
+TEST_F(HostWindow, DeliversPressesAndOnePaintPerBatchToItsOwnWindowOnly) {
+    auto window = createPlatformWindow(parentHandle(), 64, 48, events);
+    RecordedEvents otherEvents;
+    auto other = createPlatformWindow(parentHandle(), 64, 48, otherEvents);
+    ASSERT_TRUE(window && other);
+    const auto list = children();
+    ASSERT_EQ(list.size(), 2u);
+    const Window first = list[0];  // stacking order: the first made lies lowest
+    window->dispatchPendingEvents();
+    other->dispatchPendingEvents();
+    events = {};
+    otherEvents = {};
+
+    for (const unsigned button : {Button1, Button2, Button3}) {
+        XEvent press{};
+        press.xbutton = {ButtonPress, 0, True, display, first, DefaultRootWindow(display), None,
+                         CurrentTime, 5 + static_cast<int>(button), 7, 0, 0, 0, button, True};
+        XSendEvent(display, first, False, ButtonPressMask, &press);
+    }
+    for (int i = 0; i < 3; ++i) {
+        XEvent expose{};
+        expose.xexpose = {Expose, 0, True, display, first, 0, 0, 64, 48, 0};
+        XSendEvent(display, first, False, ExposureMask, &expose);
+    }
+    XSync(display, False);
+    window->dispatchPendingEvents();
+    other->dispatchPendingEvents();
+    ASSERT_EQ(events.presses.size(), 2u);  // the middle button is not reported
+    EXPECT_EQ(events.presses[0], std::make_pair(Point{6, 7}, MouseButton::left));
+    EXPECT_EQ(events.presses[1], std::make_pair(Point{8, 7}, MouseButton::right));
+    EXPECT_EQ(events.paints, 1);
+    EXPECT_TRUE(otherEvents.presses.empty());
+    EXPECT_EQ(otherEvents.paints, 0);
+}
+
+void xdotool(const std::string& arguments) {
+    const int status = std::system(("xdotool " + arguments).c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << arguments;
+}
+
+TEST_F(HostWindow, PollsPointerPositionAndButtonsLive) {
+    auto window = createPlatformWindow(parentHandle(), 64, 48, events);
+    ASSERT_TRUE(window);
+    XWarpPointer(display, None, onlyChild(), 0, 0, 0, 0, 20, 30);
+    XSync(display, False);
+    EXPECT_EQ(window->pointerPosition(), (Point{20, 30}));
+    EXPECT_EQ(window->pointerButtons(), 0);
+
+    const struct {
+        const char* keys;
+        const char* button;
+        std::int32_t expected;
+    } cases[] = {{"", "1", 1},           {"shift", "1", 9},       {"alt", "1", 33},
+                 {"ctrl", "1", 17},      {"", "2", 2},            {"", "3", 4},
+                 {"shift", "", 8},       {"ctrl+alt+shift", "3", 60}};
+    for (const auto& c : cases) {
+        const std::string keys = c.keys;
+        const std::string button = c.button;
+        if (!keys.empty()) xdotool("keydown " + keys);
+        if (!button.empty()) xdotool("mousedown " + button);
+        EXPECT_EQ(window->pointerButtons(), c.expected) << c.keys << " " << c.button;
+        if (!button.empty()) xdotool("mouseup " + button);
+        if (!keys.empty()) xdotool("keyup " + keys);
+        EXPECT_EQ(window->pointerButtons(), 0);
+    }
+    window->dispatchPendingEvents();  // the presses above arrived as events too
+}
+
+TEST_F(HostWindow, SurvivesTheHostDestroyingItsWindow) {
+    auto window = createPlatformWindow(parentHandle(), 64, 48, events);
+    ASSERT_TRUE(window);
+    XDestroyWindow(display, parent);
+    parent = 0;
+    XSync(display, False);
+    window->dispatchPendingEvents();
+    EXPECT_EQ(events.destroyed, 1);
+    window->show(pattern(64, 48), {0, 0, 64, 48});
+    window->dispatchPendingEvents();
+    EXPECT_EQ(window->pointerButtons(), 0);
+    window.reset();
+    EXPECT_EQ(events.destroyed, 1);
+}
+
+TEST_F(HostWindow, DestroyedUnnoticedByTheEditorStillClosesQuietly) {
+    auto window = createPlatformWindow(parentHandle(), 64, 48, events);
+    ASSERT_TRUE(window);
+    XDestroyWindow(display, parent);  // no dispatch in between: the editor still thinks it is there
+    parent = 0;
+    XSync(display, False);
+    window->show(pattern(64, 48), {0, 0, 64, 48});
+    (void)window->pointerPosition();
+    window.reset();
+}
+
+TEST_F(HostWindow, RefusesParentsItCannotUse) {
+    const struct {
+        void* parent;
+        int width, height;
+    } cases[] = {{nullptr, 64, 48},
+                 {reinterpret_cast<void*>(std::uintptr_t{0x7FFFFF01}), 64, 48},
+                 {reinterpret_cast<void*>(std::uintptr_t{1}), 64, 48},
+                 {parentHandle(), 0, 48},
+                 {parentHandle(), 64, -3}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(createPlatformWindow(c.parent, c.width, c.height, events), nullptr) << c.parent;
+    }
+    EXPECT_TRUE(children().empty());
+}
+
+TEST_F(HostWindow, NoServerMeansNoWindow) {
+    const std::string saved = std::getenv("DISPLAY");
+    setenv("DISPLAY", ":4093", 1);
+    EXPECT_EQ(createPlatformWindow(parentHandle(), 64, 48, events), nullptr);
+    setenv("DISPLAY", saved.c_str(), 1);
+}
+
+int openDescriptors() {
+    int count = 0;
+    DIR* directory = opendir("/proc/self/fd");
+    while (directory != nullptr && readdir(directory) != nullptr) ++count;
+    if (directory != nullptr) closedir(directory);
+    return count;
+}
+
+TEST_F(HostWindow, OpenAndCloseLeaveNoWindowsOrDescriptorsBehind) {
+    const int descriptors = openDescriptors();
+    for (int i = 0; i < 300; ++i) {
+        auto window = createPlatformWindow(parentHandle(), 64, 48, events);
+        ASSERT_TRUE(window);
+        window->show(pattern(64, 48), {0, 0, 64, 48});
+        window->dispatchPendingEvents();
+    }
+    EXPECT_EQ(openDescriptors(), descriptors);
+    EXPECT_TRUE(children().empty());
+}
+
+TEST(TickCount, CountsMillisecondsForward) {
+    const std::uint32_t before = toolkit::tickCount();
+    usleep(30000);
+    const std::uint32_t elapsed = toolkit::tickCount() - before;
+    EXPECT_GE(elapsed, 29u);
+    EXPECT_LT(elapsed, 1000u);
+}
+
+}  // namespace
