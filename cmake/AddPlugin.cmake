@@ -22,6 +22,7 @@ target_include_directories(shell_core PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(shell_core PRIVATE project_warnings)
 
 set(PLUGIN_EXPORTS_MAP ${PROJECT_SOURCE_DIR}/cmake/plugin-exports.map)
+set(PLUGIN_EXPORTS_DEF ${PROJECT_SOURCE_DIR}/cmake/plugin-exports.def)
 
 function(add_plugin name)
     cmake_parse_arguments(PLUGIN "" "" "SOURCES;LIBRARIES" ${ARGN})
@@ -33,11 +34,18 @@ function(add_plugin name)
         OUTPUT_NAME ${name}
         LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/plugins
         CXX_VISIBILITY_PRESET hidden
-        VISIBILITY_INLINES_HIDDEN ON
-        LINK_DEPENDS ${PLUGIN_EXPORTS_MAP})
-    target_link_options(${name} PRIVATE
-        -Wl,--version-script=${PLUGIN_EXPORTS_MAP}
-        -Wl,--no-undefined
-        -static-libgcc)
+        VISIBILITY_INLINES_HIDDEN ON)
+    if(WIN32)
+        # The module definition file names the one export; the runtimes are
+        # linked statically by the toolchain file.
+        target_sources(${name} PRIVATE ${PLUGIN_EXPORTS_DEF})
+        target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    else()
+        set_target_properties(${name} PROPERTIES LINK_DEPENDS ${PLUGIN_EXPORTS_MAP})
+        target_link_options(${name} PRIVATE
+            -Wl,--version-script=${PLUGIN_EXPORTS_MAP}
+            -Wl,--no-undefined
+            -static-libgcc)
+    endif()
     set_property(GLOBAL APPEND PROPERTY PROJECT_PLUGINS ${name})
 endfunction()

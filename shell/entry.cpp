@@ -22,8 +22,15 @@ AEffect* createPlugin(audioMasterCallback host) {
 }  // namespace
 
 // C++ reserves the name `main` for the program entry, so the function is
-// declared under another name and exported under the symbol name `main`.
+// declared under another name and given the symbol of a C function `main`;
+// 32-bit Windows prefixes C symbols with an underscore, and its module
+// definition file exports `_main` under the name `main`.
+#if defined(_WIN32) && !defined(_WIN64)
+#define PLUGIN_MAIN_SYMBOL "_main"
+#else
+#define PLUGIN_MAIN_SYMBOL "main"
+#endif
 extern "C" __attribute__((visibility("default"))) AEffect* VST2_CALLBACK pluginMain(
-    audioMasterCallback host) __asm__("main");
+    audioMasterCallback host) __asm__(PLUGIN_MAIN_SYMBOL);
 
 extern "C" AEffect* VST2_CALLBACK pluginMain(audioMasterCallback host) { return createPlugin(host); }

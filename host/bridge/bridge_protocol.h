@@ -1,0 +1,92 @@
+// The messages between vsthost (Linux) and its Wine bridge (a Windows program
+// that loads a plug-in DLL). vsthost writes a request to the bridge's standard
+// input and reads one answer from its standard output, in turn. Every message
+// is a fixed header followed by a byte block; both ends are little-endian x86,
+// and the headers have no padding, so their bytes are the same in the 32-bit
+// bridge, the 64-bit bridge and the Linux host.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace bridge {
+
+inline constexpr std::uint32_t kRequestMagic = 0x51425356;  // "VSBQ"
+inline constexpr std::uint32_t kAnswerMagic = 0x41425356;   // "VSBA"
+
+// Bounds every reader checks before it trusts a header.
+inline constexpr std::uint32_t kMaxBlockBytes = 64u << 20;
+inline constexpr std::uint32_t kMaxAutomationEvents = 1u << 16;
+inline constexpr std::int32_t kMaxChannels = 256;
+inline constexpr std::size_t kTextBytes = 512;
+
+enum class RequestKind : std::uint32_t {
+    load = 1,          // block: the DLL's Windows path (UTF-8); opens the library and calls `main`
+    dispatch = 2,      // opcode, index, value, opt; no pointer argument
+    text = 3,          // opcode, index: a dispatcher call that writes a text; answer block: the text
+    getParameter = 4,  // index; answer: floatResult
+    setParameter = 5,  // index, opt
+    process = 6,       // index: frames, value: 1 for the accumulating entry;
+                       // block: numInputs × frames floats; answer block: numOutputs × frames floats
+    close = 7,         // effClose, library freed, the bridge ends
+};
+
+struct RequestHeader {
+    std::uint32_t magic;
+    std::uint32_t kind;
+    std::int64_t value;
+    std::int32_t opcode;
+    std::int32_t index;
+    float opt;
+    std::uint32_t blockBytes;
+};
+static_assert(sizeof(RequestHeader) == 32);
+
+// The record's data fields as the plug-in holds them after the call.
+struct RecordFields {
+    std::int32_t magic;
+    std::int32_t numPrograms;
+    std::int32_t numParams;
+    std::int32_t numInputs;
+    std::int32_t numOutputs;
+    std::int32_t flags;
+    std::int32_t initialDelay;
+    std::int32_t uniqueID;
+    std::int32_t version;
+    float ioRatio;
+    std::uint32_t entries;  // bits of `EntryBits`: which processing entries are set
+    std::uint32_t reserved;
+};
+static_assert(sizeof(RecordFields) == 48);
+
+enum EntryBits : std::uint32_t {
+    hasProcess = 1,
+    hasProcessReplacing = 2,
+};
+
+enum class Status : std::uint32_t {
+    ok = 0,
+    failed = 1,  // block: a one-line reason
+};
+
+// Parameter changes the plug-in reported with audioMasterAutomate during the
+// call follow the header, then the block.
+struct AutomationRecord {
+    std::int32_t index;
+    float value;
+};
+static_assert(sizeof(AutomationRecord) == 8);
+
+struct AnswerHeader {
+    std::uint32_t magic;
+    std::uint32_t status;
+    std::int64_t result;
+    RecordFields record;
+    float floatResult;
+    std::uint32_t automationCount;
+    std::uint32_t blockBytes;
+    std::uint32_t reserved;
+};
+static_assert(sizeof(AnswerHeader) == 80);
+
+}  // namespace bridge

@@ -1,0 +1,259 @@
+// vstbridge32.exe / vstbridge64.exe: loads one Windows VST 2 plug-in exactly as
+// a Windows host does (LoadLibrary, GetProcAddress("main"), the record's
+// entries) and serves vsthost, which runs it under Wine, over standard input
+// and output with the messages of bridge_protocol.h.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/bridge/bridge_protocol.h"
+#include "vst2/aeffect.h"
+
+namespace {
+
+using namespace bridge;
+
+constexpr vst2::IntPtr kHostVersion = 2400;
+
+HANDLE requests = INVALID_HANDLE_VALUE;
+HANDLE answers = INVALID_HANDLE_VALUE;
+
+HMODULE library = nullptr;
+AEffect* effect = nullptr;
+float sampleRate = 44100.0f;
+std::int32_t blockSize = 512;
+std::vector<AutomationRecord> automation;
+
+bool readAll(void* data, std::size_t size) {
+    auto* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        DWORD got = 0;
+        const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+        if (!ReadFile(requests, bytes, chunk, &got, nullptr) || got == 0) return false;
+        bytes += got;
+        size -= got;
+    }
+    return true;
+}
+
+bool writeAll(const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        DWORD put = 0;
+        const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+        if (!WriteFile(answers, bytes, chunk, &put, nullptr) || put == 0) return false;
+        bytes += put;
+        size -= put;
+    }
+    return true;
+}
+
+RecordFields recordFields() {
+    RecordFields fields{};
+    if (effect == nullptr) return fields;
+    fields.magic = effect->magic;
+    fields.numPrograms = effect->numPrograms;
+    fields.numParams = effect->numParams;
+    fields.numInputs = effect->numInputs;
+    fields.numOutputs = effect->numOutputs;
+    fields.flags = effect->flags;
+    fields.initialDelay = effect->initialDelay;
+    fields.uniqueID = effect->uniqueID;
+    fields.version = effect->version;
+    fields.ioRatio = effect->ioRatio;
+    fields.entries = (effect->process != nullptr ? hasProcess : 0u) |
+                     (effect->processReplacing != nullptr ? hasProcessReplacing : 0u);
+    return fields;
+}
+
+bool answer(Status status, std::int64_t result = 0, float floatResult = 0.0f, const void* block = nullptr,
+            std::size_t blockBytes = 0) {
+    AnswerHeader header{};
+    header.magic = kAnswerMagic;
+    header.status = static_cast<std::uint32_t>(status);
+    header.result = result;
+    header.record = recordFields();
+    header.floatResult = floatResult;
+    header.automationCount = static_cast<std::uint32_t>(automation.size());
+    header.blockBytes = static_cast<std::uint32_t>(blockBytes);
+    const bool written = writeAll(&header, sizeof header) &&
+                         writeAll(automation.data(), automation.size() * sizeof(AutomationRecord)) &&
+                         writeAll(block, blockBytes);
+    automation.clear();
+    return written;
+}
+
+bool fail(const std::string& reason) { return answer(Status::failed, 0, 0.0f, reason.data(), reason.size()); }
+
+// The system's text for an error code, on one line.
+std::string systemMessage(DWORD code) {
+    char text[512] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                   sizeof text, nullptr);
+    std::string message(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' ||
+                                message.back() == '.')) {
+        message.pop_back();
+    }
+    if (message.empty()) message = "error " + std::to_string(code);
+    return message;
+}
+
+vst2::IntPtr VST2_CALLBACK hostCallback(AEffect*, std::int32_t opcode, std::int32_t index, vst2::IntPtr,
+                                        void*, float opt) {
+    switch (opcode) {
+        case vst2::audioMasterVersion: return kHostVersion;
+        case vst2::audioMasterAutomate:
+            if (automation.size() < kMaxAutomationEvents) automation.push_back({index, opt});
+            return 0;
+        case vst2::audioMasterGetSampleRate: return static_cast<vst2::IntPtr>(sampleRate);
+        case vst2::audioMasterGetBlockSize: return blockSize;
+        default: return 0;
+    }
+}
+
+// A crash inside the plug-in: tell vsthost what happened instead of leaving
+// it to Wine's debugger, then end at once.
+LONG WINAPI reportCrash(EXCEPTION_POINTERS* exception) {
+    char reason[160];
+    std::snprintf(reason, sizeof reason, "the plug-in crashed in the bridge (exception 0x%08lX)",
+                  static_cast<unsigned long>(exception->ExceptionRecord->ExceptionCode));
+    fail(reason);
+    TerminateProcess(GetCurrentProcess(), 3);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+std::wstring widePath(const std::string& utf8) {
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    if (length <= 0) return {};
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide.data(), length);
+    wide.pop_back();
+    return wide;
+}
+
+bool load(const std::string& path) {
+    if (library != nullptr) return fail("a plug-in is already loaded");
+    library = LoadLibraryW(widePath(path).c_str());
+    if (library == nullptr) return fail("cannot load '" + path + "': " + systemMessage(GetLastError()));
+    auto entry = reinterpret_cast<VstPluginMainProc>(reinterpret_cast<void*>(GetProcAddress(library, "main")));
+    if (entry == nullptr) {
+        entry = reinterpret_cast<VstPluginMainProc>(reinterpret_cast<void*>(GetProcAddress(library, "VSTPluginMain")));
+    }
+    if (entry == nullptr) return fail("'" + path + "' has no VST 2 entry point 'main'");
+    AEffect* record = entry(&hostCallback);
+    if (record == nullptr) return fail("'" + path + "': main answered no plug-in");
+    if (record->magic != vst2::kEffectMagic) {
+        return fail("'" + path + "': main answered a record without the VST 2 magic number");
+    }
+    effect = record;
+    effect->dispatcher(effect, vst2::effOpen, 0, 0, nullptr, 0.0f);
+    return answer(Status::ok);
+}
+
+bool dispatch(const RequestHeader& request) {
+    switch (request.opcode) {
+        case vst2::effSetSampleRate: sampleRate = request.opt; break;
+        case vst2::effSetBlockSize: blockSize = static_cast<std::int32_t>(request.value); break;
+        default: break;
+    }
+    const auto value = static_cast<vst2::IntPtr>(request.value);
+    return answer(Status::ok, effect->dispatcher(effect, request.opcode, request.index, value, nullptr, request.opt));
+}
+
+bool text(const RequestHeader& request) {
+    // Twice what the host promises, for plug-ins that write past the limit.
+    std::vector<char> buffer(2 * kTextBytes, '\0');
+    const auto result = effect->dispatcher(effect, request.opcode, request.index, 0, buffer.data(), 0.0f);
+    buffer[kTextBytes - 1] = '\0';
+    return answer(Status::ok, result, 0.0f, buffer.data(), std::strlen(buffer.data()));
+}
+
+bool process(const RequestHeader& request, const std::vector<char>& block) {
+    const std::int32_t frames = request.index;
+    const auto outputCount = static_cast<std::int32_t>(request.value);
+    if (frames <= 0 || outputCount < 1 || outputCount > kMaxChannels) return fail("bad processing request");
+    const std::size_t frameCount = static_cast<std::size_t>(frames);
+    const std::size_t channelBytes = frameCount * sizeof(float);
+    const std::size_t inputCount = block.size() / channelBytes;
+    if (inputCount < 1 || inputCount > kMaxChannels || inputCount * channelBytes != block.size() ||
+        static_cast<std::size_t>(outputCount) * channelBytes > kMaxBlockBytes) {
+        return fail("bad processing request");
+    }
+    const bool accumulating = request.opcode != 0;
+    const AEffectProcessProc entry = accumulating ? effect->process : effect->processReplacing;
+    if (entry == nullptr) return fail("the plug-in has no such processing entry");
+
+    std::vector<float> inputData(inputCount * frameCount);
+    std::memcpy(inputData.data(), block.data(), block.size());
+    std::vector<float> outputData(static_cast<std::size_t>(outputCount) * frameCount, 0.0f);
+    std::vector<float*> inputs, outputs;
+    for (std::size_t c = 0; c < inputCount; ++c) inputs.push_back(inputData.data() + c * frameCount);
+    for (std::size_t c = 0; c < static_cast<std::size_t>(outputCount); ++c) {
+        outputs.push_back(outputData.data() + c * frameCount);
+    }
+    entry(effect, inputs.data(), outputs.data(), frames);
+    return answer(Status::ok, 0, 0.0f, outputData.data(), outputData.size() * sizeof(float));
+}
+
+// Serves one request; false ends the bridge.
+bool serve(const RequestHeader& request, const std::vector<char>& block) {
+    const auto kind = static_cast<RequestKind>(request.kind);
+    if (kind == RequestKind::load) return load(std::string(block.begin(), block.end()));
+    if (effect == nullptr) return fail("no plug-in is loaded");
+    switch (kind) {
+        case RequestKind::dispatch: return dispatch(request);
+        case RequestKind::text: return text(request);
+        case RequestKind::getParameter:
+            return answer(Status::ok, 0, effect->getParameter(effect, request.index));
+        case RequestKind::setParameter:
+            effect->setParameter(effect, request.index, request.opt);
+            return answer(Status::ok);
+        case RequestKind::process: return process(request, block);
+        case RequestKind::close: {
+            effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
+            effect = nullptr;
+            FreeLibrary(library);
+            library = nullptr;
+            answer(Status::ok);
+            return false;
+        }
+        default: return fail("unknown request " + std::to_string(request.kind));
+    }
+}
+
+}  // namespace
+
+int main() {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    SetUnhandledExceptionFilter(reportCrash);
+
+    // The protocol owns the original standard output; whatever the plug-in
+    // prints goes to standard error instead.
+    requests = GetStdHandle(STD_INPUT_HANDLE);
+    DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_OUTPUT_HANDLE), GetCurrentProcess(), &answers, 0,
+                    FALSE, DUPLICATE_SAME_ACCESS);
+    SetStdHandle(STD_OUTPUT_HANDLE, GetStdHandle(STD_ERROR_HANDLE));
+    std::fflush(stdout);
+    _dup2(_fileno(stderr), _fileno(stdout));
+
+    std::vector<char> block;
+    for (;;) {
+        RequestHeader request{};
+        if (!readAll(&request, sizeof request)) break;  // vsthost is gone
+        if (request.magic != kRequestMagic || request.blockBytes > kMaxBlockBytes) {
+            fail("garbled request");
+            break;
+        }
+        block.resize(request.blockBytes);
+        if (!readAll(block.data(), block.size())) break;
+        if (!serve(request, block)) break;
+    }
+    if (effect != nullptr) effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
+    return 0;
+}
