@@ -21,6 +21,8 @@ add_library(shell_core STATIC
 target_include_directories(shell_core PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(shell_core PRIVATE project_warnings)
 
+include(${CMAKE_CURRENT_LIST_DIR}/Lv2Bundle.cmake)
+
 set(PLUGIN_EXPORTS_MAP ${PROJECT_SOURCE_DIR}/cmake/plugin-exports.map)
 set(PLUGIN_EXPORTS_DEF ${PROJECT_SOURCE_DIR}/cmake/plugin-exports.def)
 
@@ -48,4 +50,5 @@ function(add_plugin name)
             -static-libgcc)
     endif()
     set_property(GLOBAL APPEND PROPERTY PROJECT_PLUGINS ${name})
+    add_lv2_bundle(${name} SOURCES ${PLUGIN_SOURCES} LIBRARIES ${PLUGIN_LIBRARIES})
 endfunction()

@@ -1,0 +1,66 @@
+# add_lv2_bundle(<Name> SOURCES <effect sources...> [LIBRARIES <libs...>])
+#
+# Builds the LV2 bundle of one plug-in in lv2/<Name>.lv2/: the same effect
+# sources and shell behind the LV2 entry, and the Turtle that a small program,
+# linked with the same effect, writes from the live effect object and the
+# plug-in's face. Linux only; add_plugin calls it for every plug-in.
+option(BUILD_LV2 "Build an LV2 bundle of every plug-in beside its VST 2 library" ON)
+if(BUILD_LV2 AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(LV2 REQUIRED IMPORTED_TARGET lv2)
+    set(LV2_BUNDLES_ENABLED ON)
+    set(LV2_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lv2)
+    set(LV2_EXPORTS_MAP ${PROJECT_SOURCE_DIR}/lv2/lv2-exports.map)
+
+    # The effect record factory both the LV2 entry and the Turtle writer use.
+    add_library(lv2_effect_record OBJECT ${PROJECT_SOURCE_DIR}/lv2/effect_record.cpp)
+    target_include_directories(lv2_effect_record PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(lv2_effect_record PRIVATE project_warnings)
+    set_target_properties(lv2_effect_record PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endif()
+
+function(add_lv2_bundle name)
+    if(NOT LV2_BUNDLES_ENABLED)
+        return()
+    endif()
+    cmake_parse_arguments(LV2 "" "" "SOURCES;LIBRARIES" ${ARGN})
+    set(bundle ${LV2_OUTPUT_DIRECTORY}/${name}.lv2)
+
+    # The effect compiled once for both the library and the Turtle writer.
+    add_library(${name}_lv2_effect OBJECT ${LV2_SOURCES})
+    target_include_directories(${name}_lv2_effect PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name}_lv2_effect PRIVATE project_warnings)
+    set_target_properties(${name}_lv2_effect PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+
+    add_library(${name}_lv2 MODULE ${PROJECT_SOURCE_DIR}/lv2/plugin_instance.cpp)
+    target_compile_definitions(${name}_lv2 PRIVATE LV2_PLUGIN_NAME="${name}")
+    target_include_directories(${name}_lv2 PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name}_lv2 PRIVATE project_warnings PkgConfig::LV2 ${name}_lv2_effect lv2_effect_record
+                                              shell_core ${LV2_LIBRARIES})
+    set_target_properties(${name}_lv2 PROPERTIES
+        PREFIX ""
+        OUTPUT_NAME ${name}
+        LIBRARY_OUTPUT_DIRECTORY ${bundle}
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON
+        LINK_DEPENDS ${LV2_EXPORTS_MAP})
+    target_link_options(${name}_lv2 PRIVATE
+        -Wl,--version-script=${LV2_EXPORTS_MAP}
+        -Wl,--no-undefined
+        -static-libgcc)
+
+    add_executable(${name}_lv2_turtle ${PROJECT_SOURCE_DIR}/lv2/turtle_writer.cpp)
+    target_compile_definitions(${name}_lv2_turtle PRIVATE LV2_PLUGIN_NAME="${name}")
+    target_include_directories(${name}_lv2_turtle PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name}_lv2_turtle PRIVATE project_warnings ${name}_lv2_effect lv2_effect_record shell_core
+                                                     ${LV2_LIBRARIES})
+    set(turtle ${bundle}/manifest.ttl ${bundle}/${name}.ttl ${bundle}/presets.ttl)
+    add_custom_command(OUTPUT ${turtle}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${bundle}
+        COMMAND ${name}_lv2_turtle ${bundle} ${name}.so
+        DEPENDS ${name}_lv2_turtle
+        COMMENT "Writing the Turtle of ${name}.lv2"
+        VERBATIM)
+    add_custom_target(${name}_lv2_bundle ALL DEPENDS ${name}_lv2 ${turtle})
+    set_property(GLOBAL APPEND PROPERTY PROJECT_LV2_BUNDLES ${name})
+endfunction()
