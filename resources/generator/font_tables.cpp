@@ -1,0 +1,133 @@
+#include "resources/generator/font_tables.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "toolkit/embedded_fonts.h"
+
+namespace generator {
+namespace {
+
+constexpr int kFontCount = 7;
+
+// The Symbol font's characters at the ASCII codes where they differ from
+// ASCII (letters become Greek, a few signs become mathematical ones).
+constexpr std::array<char32_t, 26> kSymbolCapitals{
+    U'Α', U'Β', U'Χ', U'Δ', U'Ε', U'Φ', U'Γ', U'Η', U'Ι', U'ϑ', U'Κ', U'Λ', U'Μ',
+    U'Ν', U'Ο', U'Π', U'Θ', U'Ρ', U'Σ', U'Τ', U'Υ', U'ς', U'Ω', U'Ξ', U'Ψ', U'Ζ'};
+constexpr std::array<char32_t, 26> kSymbolSmall{
+    U'α', U'β', U'χ', U'δ', U'ε', U'φ', U'γ', U'η', U'ι', U'ϕ', U'κ', U'λ', U'μ',
+    U'ν', U'ο', U'π', U'θ', U'ρ', U'σ', U'τ', U'υ', U'ϖ', U'ω', U'ξ', U'ψ', U'ζ'};
+
+char32_t symbolCharacter(char ascii) {
+    if (ascii >= 'A' && ascii <= 'Z') return kSymbolCapitals[static_cast<std::size_t>(ascii - 'A')];
+    if (ascii >= 'a' && ascii <= 'z') return kSymbolSmall[static_cast<std::size_t>(ascii - 'a')];
+    switch (ascii) {
+        case '"': return U'∀';
+        case '$': return U'∃';
+        case '\'': return U'∋';
+        case '*': return U'∗';
+        case '-': return U'−';
+        case '@': return U'≅';
+        case '\\': return U'∴';
+        case '^': return U'⊥';
+        case '~': return U'∼';
+        default: return char32_t(ascii);
+    }
+}
+
+struct FontTable {
+    int pixels = 0;
+    int ascent = 0;
+    int descent = 0;
+    std::vector<RenderedGlyph> glyphs;
+};
+
+FontTable renderTable(const FontSet& fonts, int id) {
+    const FontChoice choice = fontChoice(fonts, id);
+    choice.face->setPixelSize(choice.pixels);
+    FontTable table;
+    table.pixels = choice.pixels;
+    for (int code = toolkit::kFirstGlyph; code <= toolkit::kLastGlyph; ++code) {
+        RenderedGlyph glyph = choice.face->render(shownCharacter(choice, static_cast<char>(code)));
+        if (glyph.height > 0) {
+            table.ascent = std::max(table.ascent, glyph.top);
+            table.descent = std::max(table.descent, glyph.height - glyph.top);
+        }
+        table.glyphs.push_back(std::move(glyph));
+    }
+    return table;
+}
+
+void writeTable(std::ostream& out, const FontTable& table, int id) {
+    out << "constexpr std::uint8_t font" << id << "Coverage[] = {";
+    int column = 0;
+    for (const auto& glyph : table.glyphs) {
+        for (const std::uint8_t value : glyph.coverage) {
+            out << (column++ % 24 == 0 ? "\n    " : "") << int(value) << ',';
+        }
+    }
+    out << "\n    0};\n\n";
+    out << "constexpr GlyphImage font" << id << "Glyphs[kGlyphCount] = {\n";
+    std::size_t offset = 0;
+    for (std::size_t index = 0; index < table.glyphs.size(); ++index) {
+        const RenderedGlyph& glyph = table.glyphs[index];
+        out << "    {" << glyph.left << ", " << glyph.top << ", " << glyph.width << ", "
+            << glyph.height << ", " << glyph.advance << ", " << offset << "},  // '"
+            << char(toolkit::kFirstGlyph + static_cast<int>(index)) << "'\n";
+        offset += glyph.coverage.size();
+    }
+    out << "};\n\n";
+}
+
+}  // namespace
+
+FontChoice fontChoice(const FontSet& fonts, int id) {
+    switch (id) {
+        case 1: return {&fonts.sans, 18, false};
+        case 2: return {&fonts.sans, 14, false};
+        case 3: return {&fonts.sans, 12, false};
+        case 4: return {&fonts.sans, 11, false};
+        case 5: return {&fonts.sans, 9, false};  // "Small Fonts": a plain sans at its size
+        case 6: return {&fonts.serif, 13, true};
+        default: return {&fonts.sansBold, 12, false};
+    }
+}
+
+char32_t shownCharacter(const FontChoice& choice, char ascii) {
+    if (!choice.symbolLetters) return char32_t(ascii);
+    const char32_t symbol = symbolCharacter(ascii);
+    return choice.face->hasGlyph(symbol) ? symbol : char32_t(ascii);
+}
+
+void writeFontTables(const FontSet& fonts, const std::string& path) {
+    std::ostringstream out;
+    out << "// Made by resource_generator from the Liberation fonts; do not edit.\n"
+           "#include \"toolkit/embedded_fonts.h\"\n\n"
+           "namespace toolkit {\nnamespace {\n\n";
+    std::vector<FontTable> tables;
+    for (int id = 0; id < kFontCount; ++id) {
+        tables.push_back(renderTable(fonts, id));
+        writeTable(out, tables.back(), id);
+    }
+    out << "constexpr EmbeddedFont kFonts[] = {\n";
+    for (int id = 0; id < kFontCount; ++id) {
+        const FontTable& table = tables[static_cast<std::size_t>(id)];
+        out << "    {" << table.pixels << ", " << table.ascent << ", " << table.descent << ", font"
+            << id << "Glyphs, font" << id << "Coverage},\n";
+    }
+    out << "};\n\n}  // namespace\n\n"
+           "const EmbeddedFont& embeddedFont(int id) {\n"
+           "    return kFonts[id >= 0 && id < "
+        << kFontCount
+        << " ? id : 0];\n}\n\n}  // namespace toolkit\n";
+    std::ofstream file(path, std::ios::trunc);
+    file << out.str();
+    if (!file.flush()) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace generator

@@ -1,0 +1,74 @@
+#include "resources/generator/image.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace generator {
+namespace {
+
+std::uint8_t channel(double value) {
+    return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+}
+
+}  // namespace
+
+Rgb mix(Rgb a, Rgb b, double t) {
+    return {channel(a.red + (b.red - a.red) * t), channel(a.green + (b.green - a.green) * t),
+            channel(a.blue + (b.blue - a.blue) * t)};
+}
+
+Rgb scaled(Rgb color, double factor) {
+    return {channel(color.red * factor), channel(color.green * factor),
+            channel(color.blue * factor)};
+}
+
+Image::Image(int width, int height, Rgb fillColor)
+    : columns(width),
+      rows(height),
+      pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fillColor) {}
+
+void Image::set(int x, int y, Rgb color) {
+    if (contains(x, y)) pixels[index(x, y)] = color;
+}
+
+void Image::blend(int x, int y, Rgb color, double alpha) {
+    if (contains(x, y)) pixels[index(x, y)] = mix(pixels[index(x, y)], color, alpha);
+}
+
+void Image::fill(int x0, int y0, int x1, int y1, Rgb color) {
+    blendRect(x0, y0, x1, y1, color, 1.0);
+}
+
+void Image::blendRect(int x0, int y0, int x1, int y1, Rgb color, double alpha) {
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) blend(x, y, color, alpha);
+}
+
+void Image::horizontalLine(int x0, int x1, int y, Rgb color, double alpha) {
+    blendRect(x0, y, x1, y + 1, color, alpha);
+}
+
+void Image::verticalLine(int x, int y0, int y1, Rgb color, double alpha) {
+    blendRect(x, y0, x + 1, y1, color, alpha);
+}
+
+void Image::paste(const Image& source, int x, int y) {
+    for (int row = 0; row < source.height(); ++row)
+        for (int column = 0; column < source.width(); ++column)
+            set(x + column, y + row, source.at(column, row));
+}
+
+void Image::disc(double centreX, double centreY, double radius, Rgb color) {
+    const int x0 = static_cast<int>(std::floor(centreX - radius - 1));
+    const int x1 = static_cast<int>(std::ceil(centreX + radius + 1));
+    const int y0 = static_cast<int>(std::floor(centreY - radius - 1));
+    const int y1 = static_cast<int>(std::ceil(centreY + radius + 1));
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            const double distance = std::hypot(x + 0.5 - centreX, y + 0.5 - centreY);
+            blend(x, y, color, std::clamp(radius - distance + 0.5, 0.0, 1.0));
+        }
+    }
+}
+
+}  // namespace generator

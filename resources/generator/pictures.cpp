@@ -1,0 +1,260 @@
+#include "resources/generator/pictures.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+namespace generator {
+namespace {
+
+using resources::PluginFace;
+
+// Where the editor places its widgets: a column per parameter, 34 pixels
+// apart; the slider's track at the top, its read-out under it.
+constexpr int kColumnStep = 34;
+constexpr int kSliderLeft = 18;
+constexpr int kSliderTop = 10;
+constexpr int kTrackWidth = 16;
+constexpr int kTrackHeight = 160;
+constexpr int kHandleWidth = 14;
+constexpr int kHandleHeight = 12;
+constexpr int kHandleTopAtFull = kSliderTop;                                   // value 1.0
+constexpr int kHandleTopAtZero = kSliderTop + kTrackHeight - kHandleHeight - 1;  // value 0.0
+constexpr int kReadoutLeft = 10;
+constexpr int kReadoutRight = 40;  // inclusive, as the read-out's outline is
+constexpr int kReadoutTop = 184;
+constexpr int kReadoutBottom = 198;
+constexpr int kReadoutFontId = 4;
+
+// Panel colours shared by all seven; only the accent differs.
+constexpr Rgb kPanelTop{0x30, 0x33, 0x3A};
+constexpr Rgb kPanelBottom{0x1D, 0x1F, 0x24};
+constexpr Rgb kBay{0x15, 0x16, 0x19};  // behind the sliders; the track's own sides match it
+constexpr Rgb kBayShadow{0x0A, 0x0B, 0x0D};
+constexpr Rgb kBayHighlight{0x3C, 0x3F, 0x46};
+constexpr Rgb kCaption{0xE2, 0xE4, 0xE8};
+constexpr Rgb kMinorTick{0x4A, 0x4E, 0x56};
+constexpr Rgb kTagline{0x9A, 0x9E, 0xA7};
+
+// Lettering sizes (pixels of character height).
+constexpr int kCaptionPixels = 10;
+constexpr int kHeadingPixels = 10;
+constexpr int kNamePixels = 20;
+constexpr int kTaglinePixels = 10;
+constexpr int kMaxCaptionWidth = kColumnStep;
+
+// Rows of the band under the read-outs.
+constexpr int kCaptionBaseline = 211;
+constexpr int kGroupLine = 215;
+constexpr int kHeadingBaseline = 225;
+constexpr int kBrandLineGap = 6;
+
+int sliderLeft(int column) { return kSliderLeft + kColumnStep * column; }
+int readoutLeft(int column) { return kReadoutLeft + kColumnStep * column; }
+int readoutRight(int column) { return kReadoutRight + kColumnStep * column; }
+double columnCentre(int column) { return (readoutLeft(column) + readoutRight(column) + 1) / 2.0; }
+
+int handleTop(double value) {
+    return static_cast<int>(std::floor(kHandleTopAtZero - value * (kHandleTopAtZero - kHandleTopAtFull)));
+}
+
+std::string upper(std::string_view text) {
+    std::string result(text);
+    for (char& letter : result) letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    return result;
+}
+
+// A small deterministic noise source, so the pictures are the same on every build.
+class Noise {
+public:
+    double next() {  // -1 .. 1
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return static_cast<double>(state % 20001) / 10000.0 - 1.0;
+    }
+
+private:
+    std::uint32_t state = 0x9E3779B9u;
+};
+
+// Brushed metal: a vertical gradient with horizontal streaks.
+void drawPanel(Image& image) {
+    Noise noise;
+    for (int y = 0; y < image.height(); ++y) {
+        const Rgb row = mix(kPanelTop, kPanelBottom, y / double(image.height() - 1));
+        const double streak = noise.next() * 0.025;
+        for (int x = 0; x < image.width(); ++x)
+            image.set(x, y, scaled(row, 1.0 + streak + noise.next() * 0.02));
+    }
+    // Bevel: light along the top and left, dark along the bottom and right.
+    image.horizontalLine(0, image.width(), 0, kBayHighlight, 0.8);
+    image.verticalLine(0, 0, image.height(), kBayHighlight, 0.5);
+    image.horizontalLine(0, image.width(), image.height() - 1, kBayShadow, 0.9);
+    image.verticalLine(image.width() - 1, 0, image.height(), kBayShadow, 0.9);
+}
+
+// The recessed bay the sliders, read-outs and captions sit in.
+void drawBay(Image& image, int left, int top, int right, int bottom) {
+    image.fill(left, top, right, bottom, kBay);
+    image.horizontalLine(left, right, top, kBayShadow);
+    image.verticalLine(left, top, bottom, kBayShadow);
+    image.horizontalLine(left, right + 1, bottom, kBayHighlight, 0.7);
+    image.verticalLine(right, top, bottom, kBayHighlight, 0.7);
+}
+
+// Scale marks beside a track: every tenth on the left, 0, 0.5 and 1 on both sides.
+void drawScale(Image& image, int column, Rgb accent) {
+    const int left = sliderLeft(column);
+    for (int step = 0; step <= 10; ++step) {
+        const int row = handleTop(step / 10.0) + kHandleHeight / 2;
+        const bool major = step % 5 == 0;
+        if (major) {
+            const Rgb color = mix(kBay, accent, 0.85);
+            image.horizontalLine(left - 6, left - 1, row, color);
+            image.horizontalLine(left + kTrackWidth + 1, left + kTrackWidth + 6, row, color);
+        } else {
+            image.horizontalLine(left - 4, left - 1, row, kMinorTick);
+        }
+    }
+}
+
+void checkFits(std::string_view text, int width, int limit) {
+    if (width > limit)
+        throw std::runtime_error("the caption \"" + std::string(text) + "\" is " +
+                                 std::to_string(width) + " pixels wide, more than " +
+                                 std::to_string(limit));
+}
+
+void drawCaptions(Image& image, const PluginFace& face, const FontSet& fonts) {
+    const TextStyle style{&fonts.narrowBold, kCaptionPixels};
+    for (int column = 0; column < static_cast<int>(face.parameters.size()); ++column) {
+        const std::string_view caption = face.parameters[static_cast<std::size_t>(column)].caption;
+        checkFits(caption, textWidth(style, caption), kMaxCaptionWidth);
+        drawCentredText(image, style, caption, columnCentre(column), kCaptionBaseline, kCaption);
+    }
+}
+
+// A group's heading sits under a line that spans its columns; short ticks at
+// the line's ends point up at the first and last caption of the group.
+void drawGroups(Image& image, const PluginFace& face, const FontSet& fonts) {
+    for (const auto& group : face.groups) {
+        const int left = readoutLeft(group.first) + 1;
+        const int right = readoutRight(group.first + group.count - 1) - 1;
+        const std::string heading = upper(group.heading);
+        TextStyle style{&fonts.narrowBold, kHeadingPixels, 1};
+        if (textWidth(style, heading) > right - left + 1) style.tracking = 0;
+        checkFits(heading, textWidth(style, heading), right - left + 1);
+        const Rgb line = mix(kBay, face.accent, 0.75);
+        image.horizontalLine(left, right + 1, kGroupLine, line);
+        image.verticalLine(left, kGroupLine - 2, kGroupLine, line);
+        image.verticalLine(right, kGroupLine - 2, kGroupLine, line);
+        drawCentredText(image, style, heading, (left + right + 1) / 2.0, kHeadingBaseline,
+                        face.accent);
+    }
+}
+
+int capitalHeight(const TextStyle& style) {
+    style.face->setPixelSize(style.pixels);
+    return style.face->render(U'H').top;
+}
+
+// Name and tagline, centred in the panel below the bay.
+void drawBrand(Image& image, const PluginFace& face, const FontSet& fonts, int bayBottom) {
+    const TextStyle nameStyle{&fonts.sansBold, kNamePixels, 2};
+    const TextStyle taglineStyle{&fonts.narrowBold, kTaglinePixels, 1};
+    const int nameHeight = capitalHeight(nameStyle);
+    const int blockHeight = nameHeight + kBrandLineGap + capitalHeight(taglineStyle);
+    const int nameBaseline = bayBottom + (image.height() - bayBottom - blockHeight) / 2 + nameHeight;
+    const int taglineBaseline = nameBaseline + kBrandLineGap + capitalHeight(taglineStyle);
+    const double centre = image.width() / 2.0;
+    const std::string name = upper(face.name);
+    drawCentredText(image, nameStyle, name, centre, nameBaseline + 1, kBayShadow);
+    drawCentredText(image, nameStyle, name, centre, nameBaseline, face.accent);
+    drawCentredText(image, taglineStyle, upper(face.tagline), centre, taglineBaseline, kTagline);
+}
+
+}  // namespace
+
+Image drawBackground(const PluginFace& face, const FontSet& fonts) {
+    Image image(face.backgroundWidth, resources::faces::kBackgroundHeight);
+    drawPanel(image);
+    image.fill(0, 1, image.width(), 4, face.accent);
+    const int bayBottom = face.groups.empty() ? kGroupLine - 2 : kHeadingBaseline + 5;
+    drawBay(image, 4, 6, image.width() - 5, bayBottom);
+    for (int column = 0; column < static_cast<int>(face.parameters.size()); ++column)
+        drawScale(image, column, face.accent);
+    drawCaptions(image, face, fonts);
+    drawGroups(image, face, fonts);
+    drawBrand(image, face, fonts, bayBottom);
+    return image;
+}
+
+Image drawTrack() {
+    Image track(kTrackWidth, kTrackHeight, kBay);
+    constexpr int kSlotLeft = 6;
+    constexpr int kSlotRight = 10;  // exclusive
+    constexpr int kSlotTop = 3;
+    const int slotBottom = kTrackHeight - 3;  // exclusive
+    track.fill(kSlotLeft, kSlotTop, kSlotRight, slotBottom, {0x02, 0x02, 0x03});
+    track.verticalLine(kSlotLeft - 1, kSlotTop - 1, slotBottom, kBayShadow);
+    track.horizontalLine(kSlotLeft - 1, kSlotRight, kSlotTop - 1, kBayShadow);
+    track.verticalLine(kSlotRight, kSlotTop - 1, slotBottom + 1, kBayHighlight);
+    track.horizontalLine(kSlotLeft - 1, kSlotRight + 1, slotBottom, kBayHighlight);
+    return track;
+}
+
+Image drawHandle() {
+    Image handle(kHandleWidth, kHandleHeight, kBay);
+    constexpr Rgb kOutline{0x1C, 0x1E, 0x22};
+    constexpr Rgb kTopFace{0xE6, 0xE8, 0xEC};
+    constexpr Rgb kBottomFace{0x92, 0x96, 0x9E};
+    constexpr Rgb kGrip{0x26, 0x28, 0x2D};
+    for (int y = 0; y < kHandleHeight; ++y) {
+        for (int x = 0; x < kHandleWidth; ++x) {
+            const bool edgeRow = y == 0 || y == kHandleHeight - 1;
+            const bool edgeColumn = x == 0 || x == kHandleWidth - 1;
+            if (edgeRow && edgeColumn) continue;  // rounded corners show the track
+            if (edgeRow || edgeColumn) {
+                handle.set(x, y, kOutline);
+                continue;
+            }
+            Rgb color = mix(kTopFace, kBottomFace, (y - 1) / double(kHandleHeight - 3));
+            if (x == 1) color = scaled(color, 1.06);
+            if (x == kHandleWidth - 2) color = scaled(color, 0.82);
+            handle.set(x, y, color);
+        }
+    }
+    handle.horizontalLine(2, kHandleWidth - 2, kHandleHeight / 2 - 1, kGrip);
+    return handle;
+}
+
+Image drawPreview(const PluginFace& face, const Image& background, const Image& track,
+                  const Image& handle, const FontSet& fonts) {
+    constexpr double kSampleValues[] = {0.75, 0.3, 0.55, 1.0, 0.12, 0.62, 0.0, 0.88, 0.4};
+    constexpr Rgb kReadoutBorder{0, 0, 255};
+    constexpr Rgb kReadoutText{255, 255, 255};
+    Image preview = background;
+    const FontChoice readoutFont = fontChoice(fonts, kReadoutFontId);
+    const TextStyle readoutStyle{readoutFont.face, readoutFont.pixels};
+    for (int column = 0; column < static_cast<int>(face.parameters.size()); ++column) {
+        const double value = kSampleValues[column % std::size(kSampleValues)];
+        preview.paste(track, sliderLeft(column), kSliderTop);
+        preview.paste(handle, sliderLeft(column) + 1, handleTop(value));
+        const int left = readoutLeft(column);
+        const int right = readoutRight(column);
+        preview.fill(left, kReadoutTop, right + 1, kReadoutBottom + 1, kReadoutBorder);
+        preview.fill(left + 1, kReadoutTop + 1, right, kReadoutBottom, {0, 0, 0});
+        char text[16];
+        std::snprintf(text, sizeof text, "%2.2f", value);
+        const int baseline = (kReadoutTop + kReadoutBottom) / 2 + readoutFont.pixels * 4 / 11;
+        drawCentredText(preview, readoutStyle, text, (left + right + 1) / 2.0, baseline,
+                        kReadoutText);
+    }
+    return preview;
+}
+
+}  // namespace generator

@@ -1,0 +1,19 @@
+// Bitmap resources of a Linux plug-in library: the .bmp files that the
+// library's generated table links in, decoded on request.
+#include "resources/embedded_bitmaps.h"
+#include "toolkit/bitmap_resources.h"
+#include "toolkit/platform/bmp_decoder.h"
+
+namespace toolkit {
+
+bool loadBitmapResource(std::int32_t id, SoftwareRaster& image) {
+    // Resource ids are 16 bits wide; the higher bits of the argument do not count.
+    const std::int32_t resourceId = id & 0xFFFF;
+    for (const auto& bitmap : resources::embeddedBitmaps()) {
+        if (bitmap.id == resourceId) return decodeBmp({bitmap.data, bitmap.size}, image);
+    }
+    image = SoftwareRaster{};
+    return false;
+}
+
+}  // namespace toolkit
