@@ -1,6 +1,8 @@
 #include "host/render.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace host {
 namespace {
@@ -15,7 +17,36 @@ AEffectProcessProc processingEntry(const AEffect& record, const RenderSettings& 
 
 bool channelCountValid(std::int32_t count) { return count >= 0 && count <= kMaxChannels; }
 
+// The largest magnitude; a non-finite sample makes the peak non-finite, so it shows.
+double peakOf(const std::vector<float>& samples) {
+    double peak = 0.0;
+    for (const float sample : samples) {
+        const double magnitude = std::fabs(static_cast<double>(sample));
+        if (!(magnitude <= peak)) peak = magnitude;  // also takes NaN and keeps it
+        if (std::isnan(peak)) break;
+    }
+    return peak;
+}
+
+std::string decibels(double peak) {
+    if (std::isnan(peak)) return "NaN";
+    if (peak == 0.0) return "-inf dBFS";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f dBFS", 20.0 * std::log10(peak));
+    return text;
+}
+
 }  // namespace
+
+std::string renderSummary(const StereoAudio& out, double sampleRate, double wallSeconds) {
+    const double audioSeconds = sampleRate > 0.0 ? static_cast<double>(out.left.size()) / sampleRate : 0.0;
+    char speed[48] = "";
+    if (wallSeconds > 0.0) std::snprintf(speed, sizeof speed, ", %.1fx real time", audioSeconds / wallSeconds);
+    char text[160];
+    std::snprintf(text, sizeof text, "rendered %zu frames (%.2f s of audio) in %.2f s%s; peak L ", out.left.size(),
+                  audioSeconds, wallSeconds, speed);
+    return text + decibels(peakOf(out.left)) + ", R " + decibels(peakOf(out.right));
+}
 
 std::string renderProblem(const AEffect& record, const RenderSettings& settings) {
     if (!channelCountValid(record.numInputs) || !channelCountValid(record.numOutputs)) {

@@ -32,4 +32,9 @@ StereoAudio renderThrough(AEffect& record, const std::vector<float>& input,
                           const RenderSettings& settings,
                           const std::function<void(double)>& progress = {});
 
+// The line that ends a render: frames, seconds of audio, real-time factor and
+// the peak level of each output in dBFS, e.g.
+// "rendered 88200 frames (2.00 s of audio) in 0.10 s, 20.0x real time; peak L -6.0 dBFS, R -inf dBFS".
+std::string renderSummary(const StereoAudio& out, double sampleRate, double wallSeconds);
+
 }  // namespace host

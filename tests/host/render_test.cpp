@@ -1,6 +1,7 @@
 // The render loop against records of unusual shapes, without a library.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,27 @@ TEST(Render, RefusesRecordsItCannotDriveAndRendersSilenceForThem) {
     accumulatingOnly.processReplacing = nullptr;
     EXPECT_EQ(host::renderProblem(accumulatingOnly, RenderSettings{}), "");
     EXPECT_FLOAT_EQ(host::renderThrough(accumulatingOnly, input, RenderSettings{}).left[99], 1.0f);
+}
+
+TEST(Render, SummaryGivesFramesSecondsSpeedAndEachOutputsPeak) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const struct {
+        std::vector<float> left, right;
+        double rate, wallSeconds;
+        const char* expected;
+    } cases[] = {
+        {{0.5f, -1.0f, 0.25f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}, 2.0, 0.5,
+         "rendered 4 frames (2.00 s of audio) in 0.50 s, 4.0x real time; peak L 0.0 dBFS, R -inf dBFS"},
+        {{0.1f, -0.5f}, {2.0f, nan}, 1.0, 0.0,
+         "rendered 2 frames (2.00 s of audio) in 0.00 s; peak L -6.0 dBFS, R NaN"},
+        {{-infinity, 0.5f}, {0.1f, 0.01f}, 4.0, 1.0,
+         "rendered 2 frames (0.50 s of audio) in 1.00 s, 0.5x real time; peak L inf dBFS, R -20.0 dBFS"},
+        {{}, {}, 44100.0, 0.01, "rendered 0 frames (0.00 s of audio) in 0.01 s, 0.0x real time; peak L -inf dBFS, R -inf dBFS"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(host::renderSummary({c.left, c.right}, c.rate, c.wallSeconds), c.expected);
+    }
 }
 
 }  // namespace
