@@ -1,0 +1,16 @@
+// Glyphs and pictures for the toolkit's tests and benchmark, in place of the
+// tables a plug-in library links: a font whose glyphs are plain boxes in
+// each table size, and pictures a test registers by resource id.
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/software_raster.h"
+
+namespace toolkit_stand_ins {
+
+// `loadBitmapResource(id)` answers a copy of `picture` until the pictures are cleared.
+void registerPicture(std::int32_t id, const toolkit::SoftwareRaster& picture);
+void clearPictures();
+
+}  // namespace toolkit_stand_ins
