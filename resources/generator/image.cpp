@@ -58,17 +58,4 @@ void Image::paste(const Image& source, int x, int y) {
             set(x + column, y + row, source.at(column, row));
 }
 
-void Image::disc(double centreX, double centreY, double radius, Rgb color) {
-    const int x0 = static_cast<int>(std::floor(centreX - radius - 1));
-    const int x1 = static_cast<int>(std::ceil(centreX + radius + 1));
-    const int y0 = static_cast<int>(std::floor(centreY - radius - 1));
-    const int y1 = static_cast<int>(std::ceil(centreY + radius + 1));
-    for (int y = y0; y <= y1; ++y) {
-        for (int x = x0; x <= x1; ++x) {
-            const double distance = std::hypot(x + 0.5 - centreX, y + 0.5 - centreY);
-            blend(x, y, color, std::clamp(radius - distance + 0.5, 0.0, 1.0));
-        }
-    }
-}
-
 }  // namespace generator

@@ -36,8 +36,6 @@ public:
     void verticalLine(int x, int y0, int y1, Rgb color, double alpha = 1.0);
     // Copies `source` with its top-left corner at (x, y).
     void paste(const Image& source, int x, int y);
-    // A filled disc, edge smoothed over one pixel.
-    void disc(double centreX, double centreY, double radius, Rgb color);
 
 private:
     std::size_t index(int x, int y) const {

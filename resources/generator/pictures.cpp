@@ -153,7 +153,7 @@ void drawGroups(Image& image, const PluginFace& face, const FontSet& fonts) {
         image.verticalLine(left, kGroupLine - 2, kGroupLine, line);
         image.verticalLine(right, kGroupLine - 2, kGroupLine, line);
         drawCentredText(image, style, heading, (left + right + 1) / 2.0, kHeadingBaseline,
-                        face.accent);
+                        mix(face.accent, kCaption, 0.3));
     }
 }
 
