@@ -1,6 +1,5 @@
-// Glyphs and pictures for the toolkit's tests and benchmark, in place of the
-// tables a plug-in library links: a font whose glyphs are plain boxes in
-// each table size, and pictures a test registers by resource id.
+// Pictures for the toolkit's tests and benchmark, in place of the ones a
+// plug-in library links: a test registers each picture by resource id.
 #pragma once
 
 #include <cstdint>
