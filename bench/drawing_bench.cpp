@@ -1,0 +1,123 @@
+// Cost of drawing a whole editor: the largest picture (321 × 271, nine
+// parameters) painted the way the panel paints it — background copy, nine
+// sliders composed in an offscreen buffer with a transparent handle, nine
+// read-outs with their text. The goal is well under a millisecond.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+
+#include "tests/toolkit/stand_in_resources.h"
+#include "toolkit/offscreen_buffer.h"
+#include "toolkit/paint_context.h"
+#include "toolkit/resource_bitmap.h"
+
+namespace {
+
+using namespace toolkit;
+
+constexpr std::int32_t kWidth = 321;
+constexpr std::int32_t kHeight = 271;
+constexpr int kParameters = 9;
+constexpr std::int32_t kHandleWidth = 14;
+constexpr std::int32_t kHandleHeight = 12;
+constexpr std::int32_t kTrackRange = 147;  // handle top at value 0 minus at value 1
+
+// Pictures of the real sizes with some detail; the handle has white corners
+// so that the transparent copy has pixels to skip.
+struct Pictures {
+    ResourceBitmap* background;
+    ResourceBitmap* track;
+    ResourceBitmap* handle;
+
+    Pictures() {
+        SoftwareRaster backdrop(kWidth, kHeight);
+        for (std::int32_t y = 0; y < kHeight; ++y)
+            for (std::int32_t x = 0; x < kWidth; ++x)
+                backdrop.setPixel(x, y, static_cast<std::uint32_t>((x * 0x010203) ^ (y * 0x030201)));
+        SoftwareRaster body(16, 160, Color{30, 30, 34, 0});
+        body.fill({7, 4, 9, 156}, Color{90, 90, 96, 0});
+        SoftwareRaster grip(kHandleWidth, kHandleHeight, Color{160, 160, 168, 0});
+        for (const auto [x, y] : std::array<std::array<std::int32_t, 2>, 4>{
+                 {{0, 0}, {kHandleWidth - 1, 0}, {0, kHandleHeight - 1},
+                  {kHandleWidth - 1, kHandleHeight - 1}}})
+            grip.setPixel(x, y, colors::transparencyKey.pixel());
+        toolkit_stand_ins::registerPicture(128, backdrop);
+        toolkit_stand_ins::registerPicture(129, body);
+        toolkit_stand_ins::registerPicture(130, grip);
+        background = new ResourceBitmap(128);
+        track = new ResourceBitmap(129);
+        handle = new ResourceBitmap(130);
+    }
+    ~Pictures() {
+        background->release();
+        track->release();
+        handle->release();
+        toolkit_stand_ins::clearPictures();
+    }
+};
+
+void drawSlider(PaintContext& window, Pictures& pictures, int index, float value) {
+    const Rect size{18 + 34 * index, 10, 34 + 34 * index, 170};
+    OffscreenBuffer buffer(nullptr, size.width(), size.height(), colors::black);
+    pictures.track->draw(buffer, {0, 0, size.width(), size.height()}, {0, 0});
+    const auto top = static_cast<std::int32_t>((1.0f - value) * static_cast<float>(kTrackRange));
+    pictures.handle->drawTransparent(buffer, {1, top, 1 + kHandleWidth, top + kHandleHeight},
+                                     {0, 0});
+    buffer.blitTo(window, size, {0, 0});
+}
+
+void drawReadout(PaintContext& window, int index, float value) {
+    const Rect size{10 + 34 * index, 184, 40 + 34 * index, 198};
+    char text[16];
+    std::snprintf(text, sizeof text, "%2.2f", static_cast<double>(value));
+    window.setFillColor(colors::black);
+    window.fillInterior(size);
+    window.setStrokeColor(colors::blue);
+    window.strokeRect(size);
+    window.selectFont(4, 0);
+    window.setTextColor(colors::white);
+    window.drawText(text, size, false, 1);
+}
+
+float valueOf(int index) { return static_cast<float>(index) / (kParameters - 1); }
+
+void BM_FullRepaint(benchmark::State& state) {
+    Pictures pictures;
+    SoftwareRaster picture(kWidth, kHeight);
+    for (auto _ : state) {
+        PaintContext window(picture, nullptr, nullptr);
+        pictures.background->draw(window, {0, 0, kWidth, kHeight}, {0, 0});
+        for (int i = 0; i < kParameters; ++i) drawSlider(window, pictures, i, valueOf(i));
+        for (int i = 0; i < kParameters; ++i) drawReadout(window, i, valueOf(i));
+        benchmark::DoNotOptimize(picture.pixels());
+    }
+}
+BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMicrosecond);
+
+// The two widget draws alone, as an idle refresh of one changed value makes them.
+void BM_OneSlider(benchmark::State& state) {
+    Pictures pictures;
+    SoftwareRaster picture(kWidth, kHeight);
+    for (auto _ : state) {
+        PaintContext window(picture, nullptr, nullptr);
+        drawSlider(window, pictures, 4, 0.5f);
+        benchmark::DoNotOptimize(picture.pixels());
+    }
+}
+BENCHMARK(BM_OneSlider)->Unit(benchmark::kMicrosecond);
+
+void BM_OneReadout(benchmark::State& state) {
+    SoftwareRaster picture(kWidth, kHeight);
+    for (auto _ : state) {
+        PaintContext window(picture, nullptr, nullptr);
+        drawReadout(window, 4, 0.5f);
+        benchmark::DoNotOptimize(picture.pixels());
+    }
+}
+BENCHMARK(BM_OneReadout)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
