@@ -45,6 +45,11 @@ public:
 
     float& current() { return samples[static_cast<int>(writePosition)]; }
 
+    // Stores a value at the write position under the state rule: an effect
+    // writes its ring through here, so nothing non-finite or beyond the state
+    // bound ever circulates.
+    void store(float value) { current() = storable(value); }
+
     void advance() {
         writePosition += 1.0f;
         if (writePosition >= static_cast<float>(kLength)) writePosition = 0.0f;

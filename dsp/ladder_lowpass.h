@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cmath>
-#include <limits>
 
 #include "dsp/limited.h"
 
@@ -17,17 +16,16 @@ public:
     // lower limit.
     static constexpr float kMinCutoff = 0.1f;
     static constexpr float kMaxCutoff = 1.0f;
-    static constexpr double kMaxFeedback = 4.0;
-    static constexpr float kLargestFinite = std::numeric_limits<float>::max();
+    static constexpr double kFeedbackPerResonance = 4.0;
 
-    // Runs one sample. `cutoff` is limited to 0.1 .. 1 and the feedback
-    // 4 * `resonance` to at most 4. Answers the scaled input u that entered
-    // the first stage; the filter output is output().
+    // Runs one sample. `cutoff` is limited to 0.1 .. 1 and `resonance` to
+    // 0 .. 1, so the feedback 4 * resonance is at most 4. Answers the scaled
+    // input u that entered the first stage; the filter output is output().
     float process(float input, float cutoff, double resonance) {
         const auto fc = static_cast<float>(limited(cutoff, kMinCutoff, kMaxCutoff));  // NaN: the lowest
-        double k = 4.0 * resonance;
-        if (k > kMaxFeedback) k = kMaxFeedback;
-        if (!(k == k)) k = 0.0;  // NaN resonance: no feedback
+        // A negative resonance would be positive feedback, unstable below
+        // -0.25; NaN gives 0, no feedback.
+        const double k = kFeedbackPerResonance * limited(resonance, 0.0, 1.0);
         const double f = 1.16 * fc;
         const double fb = k * (1.0 - 0.15 * f * f);
         const double decay = 1.0 - f;
@@ -48,9 +46,13 @@ public:
             stageInput = stageOutput;
         }
         // A cutoff swept hard every sample at high resonance can make the
-        // filter run away; once its output leaves the finite range it would
-        // stay infinite or NaN for good. It then starts again from rest.
-        if (!(std::fabs(stageOut[3]) <= kLargestFinite)) {
+        // filter run away, and a bad input sample makes its state infinite or
+        // NaN, which would stay for good. Either reaches the last stage in the
+        // same sample; once its output leaves the state bound the filter
+        // starts again from rest. One rarely taken branch in place of a limit
+        // on every stage, which would lengthen the chain from one sample to
+        // the next.
+        if (!(std::fabs(stageOut[3]) <= kStateBound)) [[unlikely]] {
             stageOut = {};
             stageIn = {};
         }

@@ -86,15 +86,17 @@ public:
         for (std::int32_t s = 0; s < frames; ++s) {
             const double time = param(kDelayTime);
 
-            const double phase = sweep.lfo.advance(param(kLfoFreq) / kLfoStepDivisor);
-            const double lfoOffset = (phase - 0.5) * param(kLfoDepth);
+            // LFO Freq, LFO Depth and Mix are used within 0 .. 1: an infinite
+            // LFO Freq would turn the phase at every sample and sweep the
+            // filter from end to end, which makes it run away.
+            const double phase = sweep.lfo.advance(dsp::limitedToUnit(param(kLfoFreq)) / kLfoStepDivisor);
+            const double lfoOffset = (phase - 0.5) * dsp::limitedToUnit(param(kLfoDepth));
             const double envelope = sweep.envelope.follow(std::fabs(input[s]), attack, release);
 
             // A rising LFO phase lowers the cutoff, a louder input raises it.
-            const auto cutoff = static_cast<float>(param(kFilterFreq) - lfoOffset + envelope * param(kEnvelopeMix));
-            // Negative resonance would be positive feedback, unstable below -0.25.
-            const double resonance = dsp::limited(param(kFilterRes), 0.0, 1.0);
-            const float scaledInput = sweep.filter.process(input[s], cutoff, resonance);
+            const auto cutoff = static_cast<float>(param(kFilterFreq) - lfoOffset +
+                                                   envelope * dsp::limitedToUnit(param(kEnvelopeMix)));
+            const float scaledInput = sweep.filter.process(input[s], cutoff, param(kFilterRes));
 
             float l = sweep.filter.output();
             float r = sweep.filter.output();
@@ -102,9 +104,11 @@ public:
                 l += delayRing.tap(kDelayLeftSamples * time);
                 r += delayRing.tap(kDelayRightSamples * time);
             }
-            // Only the left channel, tap included, is fed back.
+            // Only the left channel, tap included, is fed back. At high
+            // resonance and feedback the loop can grow; the ring holds it at
+            // the state bound.
             const double feedback = dsp::limited(param(kFeedback), 0.0, 1.0);
-            delayRing.current() = static_cast<float>(scaledInput + l * feedback);
+            delayRing.store(static_cast<float>(scaledInput + l * feedback));
             delayRing.advance();
 
             Output::write(left[s], l);

@@ -76,7 +76,8 @@ public:
         Sweep sweep = sweepState;
 
         for (std::int32_t s = 0; s < frames; ++s) {
-            const double phase = sweep.spin.advance(param(kSpinSpeed) / kSpinStepDivisor);
+            // Spin Speed is used within 0 .. 1, as the other LFOs' rates are.
+            const double phase = sweep.spin.advance(dsp::limitedToUnit(param(kSpinSpeed)) / kSpinStepDivisor);
             // Negative or NaN resonance switches the resonators off.
             const double radius = dsp::limited(param(kFilterRes), 0.0, kMaxRadius);
 
@@ -86,11 +87,12 @@ public:
 
             // The write comes before the read: at Time 0 the read returns the
             // sample just written, and the slot then also takes the feedback.
+            // Both writes follow the state rule, so with the waveshaper off a
+            // bad input sample reaches neither the ring nor the resonators.
             const float readPosition = delayRing.tapPosition(kMaxDelaySamples * param(kDelayTime));
-            float& slot = delayRing.current();
-            slot = x;
+            delayRing.store(x);
             x = delayRing.readAt(readPosition);
-            slot = static_cast<float>(slot + x * dsp::limited(param(kFeedback), 0.0, 1.0));
+            delayRing.store(static_cast<float>(delayRing.current() + x * dsp::limited(param(kFeedback), 0.0, 1.0)));
             delayRing.advance();
 
             // While the phase rises the left centre falls and the right one rises.

@@ -59,7 +59,7 @@ public:
             const float rightTap = tapAt(writePosition - (delay * 0.5f) * kMaxDelaySamples - sweepOffset);
 
             const float feedback = dsp::limitedToUnit(param(kFeedback));
-            delayRing.current() = dsp::finiteOrSilence(x + leftTap * feedback);
+            delayRing.store(x + leftTap * feedback);
             delayRing.advance();
 
             const float mix = dsp::limitedToUnit(param(kMix));

@@ -29,7 +29,7 @@ public:
         const float y = outBlock[static_cast<std::size_t>(outPos)];
         if (++outPos == hop) runFrame(semitones, centreBin, widthBins);
         // A NaN or infinity would sound as a burst of NaN for a whole window.
-        inBlock[static_cast<std::size_t>(inPos++)] = dsp::finiteOrSilence(x);
+        inBlock[static_cast<std::size_t>(inPos++)] = dsp::storable(x);
         return y;
     }
 

@@ -6,6 +6,7 @@
 
 #include "dsp/delay_ring.h"
 #include "dsp/ladder_lowpass.h"
+#include "dsp/limited.h"
 #include "dsp/triangle_lfo.h"
 #include "shell/plugin_effect.h"
 
@@ -43,8 +44,11 @@ public:
         for (std::int32_t s = 0; s < frames; ++s) {
             const double comb = param(kComb);
 
-            const float modulator = 2.0f * (lfo.advance(param(kRing) / kRingStepDivisor) - 0.5f);
-            const double crushed = std::trunc(param(kCrush) * kCrushGain * input[s]) / 10.0;
+            // Crush and Ring are used within 0 .. 1: a NaN or infinite Crush
+            // would make every sample NaN, and an infinite Ring would turn
+            // the oscillator at every sample.
+            const float modulator = 2.0f * (lfo.advance(dsp::limitedToUnit(param(kRing)) / kRingStepDivisor) - 0.5f);
+            const double crushed = std::trunc(dsp::limitedToUnit(param(kCrush)) * kCrushGain * input[s]) / 10.0;
             const float scaledInput =
                 ladder.process(static_cast<float>(crushed), param(kFreq), param(kRes));
             const float y = ladder.output() * modulator;
@@ -55,7 +59,7 @@ public:
                 l += combRing.tap(kCombLeftSamples * comb);
                 r += combRing.tap(kCombRightSamples * comb);
             }
-            combRing.current() = scaledInput;
+            combRing.store(scaledInput);
             combRing.advance();
 
             Output::write(left[s], l);

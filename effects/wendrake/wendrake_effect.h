@@ -97,7 +97,7 @@ public:
             heads.readPosition = static_cast<float>(wrappedOnce(unbent - bend, length));
             const float l = loop.at(heads.readPosition);
 
-            loop.at(heads.writePosition) = dsp::finiteOrSilence(input[s] + l * dsp::limitedToUnit(param(kFeedback)));
+            loop.at(heads.writePosition) = dsp::storable(input[s] + l * dsp::limitedToUnit(param(kFeedback)));
             // Read after the write: a right head on the write position hears it.
             const float r = loop.at(static_cast<float>(wrappedOnce(unbent + bend, length)));
             heads.writePosition += 1.0f;

@@ -134,6 +134,8 @@ TEST(LadderLowPass, CutoffAndFeedbackAreLimited) {
     EXPECT_EQ(ladderResponse(0.5, 2.0), ladderResponse(0.5, 1.0));
     EXPECT_EQ(ladderResponse(std::numeric_limits<float>::quiet_NaN(), 0.5), ladderResponse(0.1f, 0.5));
     EXPECT_EQ(ladderResponse(0.5, std::numeric_limits<double>::quiet_NaN()), ladderResponse(0.5, 0.0));
+    EXPECT_EQ(ladderResponse(0.5, -0.5), ladderResponse(0.5, 0.0));  // no positive feedback
+    EXPECT_EQ(ladderResponse(0.5, -std::numeric_limits<double>::infinity()), ladderResponse(0.5, 0.0));
     EXPECT_NE(ladderResponse(0.5, 0.9), ladderResponse(0.5, 0.0));
 }
 
@@ -166,6 +168,17 @@ TEST(LadderLowPass, StartsAgainFromRestAfterRunningAway) {
     EXPECT_GT(filter.output(), 0.0f);
 }
 
+// Wide open and without feedback the first output is u itself (0.634 times
+// the input): kept up to the state bound, a restart from rest beyond it.
+TEST(LadderLowPass, StartsAgainFromRestBeyondTheStateBound) {
+    const float bound = dsp::kStateBound;
+    for (const float input : {1.5f * bound, -1.5f * bound, 1.6f * bound, -1.6f * bound, 1.0e30f}) {
+        dsp::LadderLowPass filter;
+        const float u = filter.process(input, 1.0f, 0.0);
+        EXPECT_EQ(filter.output(), std::fabs(u) <= dsp::kStateBound ? u : 0.0f) << input;
+    }
+}
+
 // Equal values reuse the last quotient; any other value, -0 and NaN included,
 // is divided afresh, so the answer is always the exact quotient.
 TEST(CachedQuotient, AnswersTheExactQuotientOfEveryValue) {
@@ -177,18 +190,26 @@ TEST(CachedQuotient, AnswersTheExactQuotientOfEveryValue) {
     EXPECT_EQ(quotient.of(1.0f), 1.0 / 4410.0);
 }
 
+// What a state stores: values within the bound exactly, silence for NaN and
+// infinities, finite values beyond the bound held at it.
 TEST(Limits, UnitLimitAndSilenceForNonFiniteSamples) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float bound = dsp::kStateBound;
+    const float largest = std::numeric_limits<float>::max();
     const struct {
-        float value, unit, finite;
+        float value, unit, stored;
     } cases[] = {{0.25f, 0.25f, 0.25f}, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, {-3.0f, 0.0f, -3.0f},
                  {7.0f, 1.0f, 7.0f},    {inf, 1.0f, 0.0f},  {-inf, 0.0f, 0.0f}, {nan, 0.0f, 0.0f},
-                 {std::numeric_limits<float>::max(), 1.0f, std::numeric_limits<float>::max()}};
+                 {largest, 1.0f, bound}, {-largest, 0.0f, -bound}, {bound, 1.0f, bound}, {-bound, 0.0f, -bound},
+                 {std::nextafter(bound, inf), 1.0f, bound}, {-1.0e30f, 0.0f, -bound},
+                 {std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::denorm_min(),
+                  std::numeric_limits<float>::denorm_min()}};
     for (const auto& c : cases) {
         EXPECT_EQ(dsp::limitedToUnit(c.value), c.unit) << c.value;
-        EXPECT_EQ(dsp::finiteOrSilence(c.value), c.finite) << c.value;
+        EXPECT_EQ(dsp::storable(c.value), c.stored) << c.value;
     }
+    EXPECT_TRUE(std::signbit(dsp::storable(-0.0f)));
 }
 
 }  // namespace

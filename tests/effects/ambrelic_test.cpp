@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dsp/ladder_lowpass.h"
+#include "dsp/limited.h"
 #include "effects/ambrelic/ambrelic_effect.h"
 #include "tests/support/effect_driver.h"
 #include "tests/support/parameter_driving.h"
@@ -195,6 +196,42 @@ TEST(Ambrelic, OutOfRangeValuesBehaveAsTheirLimit) {
     };
     const auto input = noise(50000, 2);
     for (const auto& c : cases) expectBehavesAsEquivalent<AmbrelicEffect>(2, c, input);
+}
+
+// "Metal Drops" with the envelope mixed in sweeps the resonant filter so hard
+// that it grows without bound (at Mix 1 to infinity within 0.04 s, at 0.3
+// after 3.7 s). The filter restarts from rest and the ring holds what it
+// stores at the state bound, so the output stays finite and within a filter
+// output plus a tap.
+TEST(Ambrelic, MetalDropsWithTheEnvelopeMixedInStaysBounded) {
+    auto input = noise(4 * 44100, 8);
+    for (float& sample : input) sample *= 0.5f;
+    for (const float mix : {1.0f, 0.6f, 0.3f, 0.2f}) {
+        auto effect = makeEffect<AmbrelicEffect>();
+        effect->setProgram(0);
+        effect->setParameter(kEnvelopeMix, mix);
+        const auto out = render(*effect, input);
+        for (std::size_t i = 0; i < input.size(); ++i) {
+            ASSERT_LE(std::fabs(out.left[i]), 2.0f * dsp::kStateBound) << mix << " " << i;
+            ASSERT_LE(std::fabs(out.right[i]), 2.0f * dsp::kStateBound) << mix << " " << i;
+        }
+    }
+}
+
+// An LFO Freq beyond its range turned the phase at every sample, which swept
+// the filter from end to end and drove it to infinity; it now behaves as the
+// nearest value in range, in every program.
+TEST(Ambrelic, LfoFreqBeyondItsRangeBehavesAsItsLimit) {
+    const OutOfRangeCase cases[] = {
+        {kLfoFreq, kInfinity, 1.0f}, {kLfoFreq, 1.0e30f, 1.0f}, {kLfoFreq, 3.0f, 1.0f},
+        {kLfoFreq, kNaN, 0.0f},      {kLfoFreq, -kInfinity, 0.0f}, {kLfoFreq, -0.5f, 0.0f},
+        {kEnvelopeMix, kNaN, 0.0f},  {kEnvelopeMix, 1.0e30f, 1.0f}, {kLfoDepth, kInfinity, 1.0f},
+        {kLfoDepth, -1.0e30f, 0.0f},
+    };
+    const auto input = noise(50000, 3);
+    for (std::int32_t program = 0; program < shell::kProgramCount; ++program) {
+        for (const auto& c : cases) expectBehavesAsEquivalent<AmbrelicEffect>(program, c, input);
+    }
 }
 
 }  // namespace

@@ -1,18 +1,23 @@
 // Behaviour every effect shares, checked for each effect class: the two
 // processing entries agree, only the first input is read, processing
-// allocates nothing and leaves the floating-point mode as it found it, and
-// hostile parameter values or buffers never crash.
+// allocates nothing and leaves the floating-point mode as it found it,
+// hostile parameter values or buffers never crash, and no setting in range
+// and no single bad input sample leaves the output non-finite or unbounded.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
 
+#include "dsp/limited.h"
 #include "effects/ambrelic/ambrelic_effect.h"
 #include "effects/hollistra/hollistra_effect.h"
 #include "effects/orvethil/orvethil_effect.h"
@@ -28,6 +33,7 @@ namespace {
 using testing_support::makeEffect;
 using testing_support::noise;
 using testing_support::render;
+using testing_support::sine;
 
 template <class Effect>
 class EveryEffect : public ::testing::Test {};
@@ -167,6 +173,140 @@ TYPED_TEST(EveryEffect, IgnoresEmptyBlocksAndMissingBuffers) {
         ASSERT_EQ(left[i], 7.0f);
         ASSERT_EQ(right[i], 7.0f);
     }
+}
+
+constexpr std::size_t kSecond = 44100;  // the longest memory of any effect is its one-second ring
+constexpr std::int32_t kAsLoaded = -1;  // a new effect: every parameter 0, no program applied
+
+// A new effect, with `program` selected unless it is kAsLoaded.
+template <class Effect>
+std::unique_ptr<Effect> effectIn(std::int32_t program) {
+    auto effect = makeEffect<Effect>();
+    if (program != kAsLoaded) effect->setProgram(program);
+    return effect;
+}
+
+std::vector<float> halfScaleNoise(std::size_t length) {
+    auto signal = noise(length, 9);
+    for (float& sample : signal) sample *= 0.5f;
+    return signal;
+}
+
+// The largest magnitude in [from, end) of both channels; infinite if any
+// sample there is NaN or infinite.
+float peakOf(const testing_support::StereoBlock& out, std::size_t from = 0) {
+    float peak = 0.0f;
+    for (const auto* channel : {&out.left, &out.right}) {
+        for (std::size_t i = from; i < channel->size(); ++i) {
+            const float magnitude = std::fabs((*channel)[i]);
+            if (!(magnitude <= std::numeric_limits<float>::max())) return std::numeric_limits<float>::infinity();
+            if (magnitude > peak) peak = magnitude;
+        }
+    }
+    return peak;
+}
+
+// A bad input sample spoils at most the samples computed from it directly:
+// one second after it (plus Quorvane's latency) every output is finite again,
+// in the state as loaded and in every program. A huge finite sample is bad
+// input too: it must not overflow into the state.
+TYPED_TEST(EveryEffect, RecoversFromOneBadInputSample) {
+    const float spoilers[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max(),
+                              -std::numeric_limits<float>::max()};
+    constexpr std::size_t kSpoiled = 1000;
+    const auto clean = halfScaleNoise(kSpoiled + 2 * kSecond + 4096);
+    for (std::int32_t program = kAsLoaded; program < shell::kProgramCount; ++program) {
+        for (const float spoiler : spoilers) {
+            auto input = clean;
+            input[kSpoiled] = spoiler;
+            auto effect = effectIn<TypeParam>(program);
+            const auto out = render(*effect, input);
+            EXPECT_TRUE(std::isfinite(peakOf(out, input.size() - kSecond)))
+                << "program " << program << ", input sample " << spoiler;
+        }
+    }
+}
+
+// Values a host should never send are treated as the nearest sane value:
+// whichever parameter gets one, in every program, every output is finite.
+TYPED_TEST(EveryEffect, HostileParameterValuesKeepEveryOutputFinite) {
+    const float hostile[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(), 1.0e30f, -1.0e30f, -1.0f};
+    const auto input = halfScaleNoise(kSecond / 2);
+    for (std::int32_t program = 0; program < shell::kProgramCount; ++program) {
+        for (int param = 0; param < TypeParam::kNumParams; ++param) {
+            for (const float value : hostile) {
+                auto effect = effectIn<TypeParam>(program);
+                effect->setParameter(param, value);
+                EXPECT_TRUE(std::isfinite(peakOf(render(*effect, input))))
+                    << "program " << program << ", parameter " << param << " at " << value;
+            }
+        }
+    }
+}
+
+// A state (as loaded or a program), one parameter set to a value in range,
+// and one of the test signals.
+struct Setting {
+    std::int32_t program;
+    int param;
+    float value;
+    int signal;
+};
+
+constexpr float kSettingValues[] = {0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f};
+
+// Half-scale noise, a full-scale 440 Hz sine and full-scale impulses four times a second.
+std::vector<std::vector<float>> searchSignals(std::size_t length) {
+    std::vector<float> impulses(length, 0.0f);
+    for (std::size_t i = 0; i < length; i += kSecond / 4) impulses[i] = 1.0f;
+    return {halfScaleNoise(length), sine(length, 440.0 / 44100.0), impulses};
+}
+
+// Settings whose output leaves the finite range or twice the state bound (a
+// filter output plus a ring tap, each held at the bound), one line each.
+template <class Effect>
+std::string runaways(const std::vector<Setting>& settings, std::size_t length) {
+    const auto signals = searchSignals(length);
+    std::ostringstream found;
+    for (const auto& s : settings) {
+        auto effect = effectIn<Effect>(s.program);
+        effect->setParameter(s.param, s.value);
+        const float peak = peakOf(render(*effect, signals[static_cast<std::size_t>(s.signal)]));
+        if (!(peak <= 2.0f * dsp::kStateBound)) {
+            found << "program " << s.program << ", parameter " << s.param << " at " << s.value << ", signal "
+                  << s.signal << ": peak " << peak << "\n";
+        }
+    }
+    return found.str();
+}
+
+// Every setting in range stays finite and bounded: a short random draw of the
+// settings for every run; the full sweep below takes a minute.
+TYPED_TEST(EveryEffect, NoSettingInRangeRunsAway) {
+    std::mt19937 draw(17);
+    std::vector<Setting> settings;
+    for (int n = 0; n < 30; ++n) {
+        settings.push_back({static_cast<std::int32_t>(draw() % (shell::kProgramCount + 1)) - 1,
+                            static_cast<int>(draw() % TypeParam::kNumParams),
+                            kSettingValues[draw() % std::size(kSettingValues)], static_cast<int>(draw() % 3)});
+    }
+    EXPECT_EQ(runaways<TypeParam>(settings, 2 * kSecond), "");
+}
+
+// Run with --gtest_also_run_disabled_tests; the failure message lists every
+// setting that runs away within four seconds.
+TYPED_TEST(EveryEffect, DISABLED_NoSettingInRangeRunsAwayFullSweep) {
+    std::vector<Setting> settings;
+    for (std::int32_t program = kAsLoaded; program < shell::kProgramCount; ++program) {
+        for (int param = 0; param < TypeParam::kNumParams; ++param) {
+            for (const float value : kSettingValues) {
+                for (int signal = 0; signal < 3; ++signal) settings.push_back({program, param, value, signal});
+            }
+        }
+    }
+    EXPECT_EQ(runaways<TypeParam>(settings, 4 * kSecond), "");
 }
 
 }  // namespace

@@ -126,4 +126,23 @@ TEST(Tellimor, RingModulatorFollowsTheTriangle) {
     for (std::size_t i = 1; i < peaks.size(); ++i) EXPECT_NEAR(static_cast<double>(peaks[i] - peaks[i - 1]), 882.0, 2.0);
 }
 
+// A Crush or Res the ladder cannot work with made every output NaN through
+// the comb ring; such values behave as the nearest value in range, in every
+// program with a comb.
+TEST(Tellimor, OutOfRangeValuesBehaveAsTheirLimit) {
+    using testing_support::kInfinity;
+    using testing_support::kNaN;
+    const testing_support::OutOfRangeCase cases[] = {
+        {kCrush, kNaN, 0.0f},      {kCrush, kInfinity, 1.0f},  {kCrush, -kInfinity, 0.0f},
+        {kCrush, 1.0e30f, 1.0f},   {kCrush, -2.0f, 0.0f},      {kRes, -kInfinity, 0.0f},
+        {kRes, -1.0e30f, 0.0f},    {kRes, -0.5f, 0.0f},        {kRes, kNaN, 0.0f},
+        {kRes, kInfinity, 1.0f},   {kRing, kInfinity, 1.0f},   {kRing, kNaN, 0.0f},
+        {kRing, -1.0e30f, 0.0f},
+    };
+    const auto input = noise(20000, 4);
+    for (std::int32_t program = 1; program < shell::kProgramCount; ++program) {
+        for (const auto& c : cases) testing_support::expectBehavesAsEquivalent<TellimorEffect>(program, c, input);
+    }
+}
+
 }  // namespace

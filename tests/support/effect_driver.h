@@ -43,6 +43,9 @@ std::vector<float> impulse(std::size_t length, std::size_t position = 0, float h
 // Deterministic white noise in -1..1.
 std::vector<float> noise(std::size_t length, std::uint32_t seed = 1);
 
+// A sine of `cyclesPerSample` (e.g. 440.0 / 44100) and the given amplitude.
+std::vector<float> sine(std::size_t length, double cyclesPerSample, float amplitude = 1.0f);
+
 template <class Effect>
 std::unique_ptr<Effect> makeEffect() {
     return std::make_unique<Effect>(minimalHost);
