@@ -68,7 +68,8 @@ bool limitSegment(double& ax, double& ay, double& bx, double& by) {
 }
 
 // One pixel of a one-pixel line per step along its major axis; the minor
-// coordinate is the exact line's, rounded half up.
+// coordinate is the exact line's, rounded to the nearest pixel (a half away
+// from the start).
 struct LineWalk {
     std::int64_t majorStart;
     std::int64_t majorSign;
@@ -85,46 +86,41 @@ struct LineWalk {
 
 // Steps [begin, end) of the walk whose major coordinate lies in `allowed`.
 Span stepsWithMajorIn(const LineWalk& walk, Span allowed) {
-    std::int64_t first = walk.majorSign > 0 ? allowed.begin - walk.majorStart
+    const std::int64_t first = walk.majorSign > 0 ? allowed.begin - walk.majorStart
                                             : walk.majorStart - (allowed.end - 1);
-    std::int64_t last = walk.majorSign > 0 ? allowed.end - 1 - walk.majorStart
+    const std::int64_t last = walk.majorSign > 0 ? allowed.end - 1 - walk.majorStart
                                            : walk.majorStart - allowed.begin;
     return {std::max<std::int64_t>(first, 0), std::min(last + 1, walk.steps)};
+}
+
+// The first step of `steps` where `holds` fails; `holds` is true on a prefix.
+template <typename Predicate>
+std::int64_t endOfPrefix(Span steps, Predicate holds) {
+    std::int64_t low = steps.begin;
+    std::int64_t high = steps.end;
+    while (low < high) {
+        const std::int64_t middle = low + (high - low) / 2;
+        if (holds(middle))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
 }
 
 // Narrows `steps` to those whose minor coordinate lies in `allowed`; the
 // minor coordinate moves monotonically, so they form one run.
 Span stepsWithMinorIn(const LineWalk& walk, Span steps, Span allowed) {
-    if (steps.empty()) return steps;
-    auto before = [&](std::int64_t step) {  // minor still short of the allowed span
+    const auto shortOfSpan = [&](std::int64_t step) {
         const std::int64_t m = walk.minor(step);
         return walk.minorSign >= 0 ? m < allowed.begin : m >= allowed.end;
     };
-    auto within = [&](std::int64_t step) {
+    const auto insideSpan = [&](std::int64_t step) {
         const std::int64_t m = walk.minor(step);
         return m >= allowed.begin && m < allowed.end;
     };
-    // First step not before the span.
-    std::int64_t low = steps.begin;
-    std::int64_t high = steps.end;
-    while (low < high) {
-        const std::int64_t middle = low + (high - low) / 2;
-        if (before(middle))
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    const std::int64_t begin = low;
-    // First step past the span.
-    high = steps.end;
-    while (low < high) {
-        const std::int64_t middle = low + (high - low) / 2;
-        if (within(middle))
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return {begin, low};
+    const std::int64_t begin = endOfPrefix(steps, shortOfSpan);
+    return {begin, endOfPrefix({begin, steps.end}, insideSpan)};
 }
 
 std::uint8_t blendChannel(std::uint32_t over, std::uint32_t under, std::uint32_t coverage) {
