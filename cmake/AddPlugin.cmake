@@ -8,8 +8,7 @@ set(PLUGIN_SHELL_SOURCES
     ${PROJECT_SOURCE_DIR}/shell/extended_effect_base.cpp
     ${PROJECT_SOURCE_DIR}/shell/value_text.cpp
     ${PROJECT_SOURCE_DIR}/shell/entry.cpp
-    ${PROJECT_SOURCE_DIR}/shell/library_start.cpp
-    ${PROJECT_SOURCE_DIR}/shell/no_editor.cpp)
+    ${PROJECT_SOURCE_DIR}/shell/library_start.cpp)
 
 # The same shell, once more as a static library, for unit tests that construct
 # effects directly instead of loading a plug-in library.
@@ -26,11 +25,38 @@ include(${CMAKE_CURRENT_LIST_DIR}/Lv2Bundle.cmake)
 set(PLUGIN_EXPORTS_MAP ${PROJECT_SOURCE_DIR}/cmake/plugin-exports.map)
 set(PLUGIN_EXPORTS_DEF ${PROJECT_SOURCE_DIR}/cmake/plugin-exports.def)
 
+# What the editor needs besides the toolkit: the window binding and the
+# bitmap loader of the target platform, and the glyph tables.
+if(WIN32)
+    set(PLUGIN_EDITOR_LIBRARIES toolkit toolkit_platform_win32 toolkit_bitmaps_win32 embedded_fonts)
+else()
+    set(PLUGIN_EDITOR_LIBRARIES toolkit toolkit_platform_x11 toolkit_bitmaps_embedded embedded_fonts)
+endif()
+
+# link_plugin_editor(<Name>): the editor panel with its pictures, or, where
+# a piece of it is not built, no editor (the record then announces none).
+function(link_plugin_editor name)
+    set(missing)
+    foreach(library IN LISTS PLUGIN_EDITOR_LIBRARIES)
+        if(NOT TARGET ${library})
+            list(APPEND missing ${library})
+        endif()
+    endforeach()
+    if(missing OR NOT COMMAND add_plugin_pictures)
+        target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/shell/no_editor.cpp)
+        return()
+    endif()
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/shell/editor_factory.cpp)
+    target_link_libraries(${name} PRIVATE ${PLUGIN_EDITOR_LIBRARIES})
+    add_plugin_pictures(${name})
+endfunction()
+
 function(add_plugin name)
     cmake_parse_arguments(PLUGIN "" "" "SOURCES;LIBRARIES" ${ARGN})
     add_library(${name} MODULE ${PLUGIN_SHELL_SOURCES} ${PLUGIN_SOURCES})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE project_warnings ${PLUGIN_LIBRARIES})
+    link_plugin_editor(${name})
     set_target_properties(${name} PROPERTIES
         PREFIX ""
         OUTPUT_NAME ${name}

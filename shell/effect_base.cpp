@@ -95,7 +95,11 @@ IntPtr EffectBase::dispatcher(std::int32_t opcode, std::int32_t index, IntPtr va
     char* text = static_cast<char*>(ptr);
     switch (opcode) {
         case effOpen: open(); return 0;
-        case effClose: close(); return 0;
+        case effClose:
+            // The host should have closed the editor; if not, its window goes first.
+            if (editor != nullptr) editor->close();
+            close();
+            return 0;
         case effSetProgram:
             if (value >= 0 && value < numPrograms) setProgram(static_cast<std::int32_t>(value));
             return 0;

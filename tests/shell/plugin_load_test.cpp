@@ -22,17 +22,18 @@ struct PluginFacts {
     const char* name;
     std::int32_t uniqueId;
     std::int32_t numParams;
+    std::int16_t editorWidth;  // the editor is 271 pixels high in every plug-in
 };
 
 // Every library of the suite with the identity its record must carry.
 const PluginFacts kPlugins[] = {
-    {"Quorvane", 0x4B713031, 5},
-    {"Tellimor", 0x4B713032, 5},
-    {"Ambrelic", 0x4B713033, 9},
-    {"Orvethil", 0x4B713034, 7},
-    {"Pallimund", 0x4B713035, 5},
-    {"Wendrake", 0x4B713036, 5},
-    {"Hollistra", 0x4B713037, 5},
+    {"Quorvane", 0x4B713031, 5, 193},
+    {"Tellimor", 0x4B713032, 5, 193},
+    {"Ambrelic", 0x4B713033, 9, 321},
+    {"Orvethil", 0x4B713034, 7, 256},
+    {"Pallimund", 0x4B713035, 5, 193},
+    {"Wendrake", 0x4B713036, 5, 193},
+    {"Hollistra", 0x4B713037, 5, 193},
 };
 
 void PrintTo(const PluginFacts& facts, std::ostream* out) { *out << facts.name; }
@@ -74,7 +75,7 @@ TEST_P(PluginLibrary, RecordCarriesThePluginsIdentity) {
     EXPECT_EQ(effect->numParams, GetParam().numParams);
     EXPECT_EQ(effect->numInputs, 1);
     EXPECT_EQ(effect->numOutputs, 2);
-    EXPECT_EQ(effect->flags & ~effFlagsHasEditor, 0x1C);
+    EXPECT_EQ(effect->flags, 0x1D);  // editor, VU, mono, replacing
     EXPECT_EQ(effect->initialDelay, 0);
     EXPECT_EQ(effect->ioRatio, 1.0f);
     EXPECT_EQ(effect->version, 1);
@@ -162,6 +163,41 @@ TEST_P(PluginLibrary, HostStylesOfDrivingTheRecordWork) {
     EXPECT_EQ(_mm_getcsr(), hostMode);
 #endif
     effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
+    EXPECT_EQ(close(effect), 1);
+}
+
+TEST_P(PluginLibrary, EditorSizeIsKnownBeforeItOpens) {
+    AEffect* effect = entry(testHost);
+    ASSERT_NE(effect, nullptr);
+    ERect* rect = nullptr;
+    ASSERT_EQ(effect->dispatcher(effect, effEditGetRect, 0, 0, &rect, 0.0f), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->top, 0);
+    EXPECT_EQ(rect->left, 0);
+    EXPECT_EQ(rect->bottom, 271);
+    EXPECT_EQ(rect->right, GetParam().editorWidth);
+    EXPECT_EQ(close(effect), 1);
+}
+
+// Without a window the host's process can use (none, or an id that names
+// nothing), the editor requests complete, the effect keeps processing, and
+// effClose with the editor still open closes it first.
+TEST_P(PluginLibrary, EditorRequestsWithoutAUsableWindowComplete) {
+    AEffect* effect = entry(testHost);
+    ASSERT_NE(effect, nullptr);
+    std::vector<float> input(64, 0.5f), left(64), right(64);
+    float* inputs[] = {input.data()};
+    float* outputs[] = {left.data(), right.data()};
+    effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);  // never opened
+    for (void* parent : {static_cast<void*>(nullptr), reinterpret_cast<void*>(IntPtr{0x7FFFFFF1})}) {
+        EXPECT_EQ(effect->dispatcher(effect, effEditOpen, 0, 0, parent, 0.0f), 1);
+        effect->setParameter(effect, 0, 0.25f);
+        effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
+        effect->processReplacing(effect, inputs, outputs, 64);
+        effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
+        effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
+    }
+    EXPECT_EQ(effect->dispatcher(effect, effEditOpen, 0, 0, nullptr, 0.0f), 1);
     EXPECT_EQ(close(effect), 1);
 }
 

@@ -1,0 +1,140 @@
+#include "panel/editor_panel.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include "shell/effect_base.h"
+#include "toolkit/resource_bitmap.h"
+
+namespace panel {
+namespace {
+
+using toolkit::Point;
+using toolkit::Rect;
+
+// Layout in window pixels. The columns follow from the track picture's size.
+constexpr std::int32_t kSliderLeft = 18;     // also the gap between two tracks
+constexpr std::int32_t kSliderTop = 10;      // handle top at value 1
+constexpr std::int32_t kReadoutInset = 8;    // a read-out starts this far left of its slider
+constexpr std::int32_t kReadoutWidth = 30;
+constexpr std::int32_t kReadoutGap = 14;     // between the track's bottom and the read-out
+constexpr std::int32_t kReadoutHeight = 14;
+constexpr Point kHandleOffset{1, 0};         // centres the handle on the track
+constexpr std::int32_t kReadoutStyle = 1;    // a plain box with a border
+constexpr std::int32_t kReadoutFont = 4;     // "Arial", 11 pixels
+
+void release(toolkit::ResourceBitmap*& bitmap) {
+    if (bitmap != nullptr) bitmap->release();
+    bitmap = nullptr;
+}
+
+std::int32_t width(const toolkit::ResourceBitmap* bitmap) { return bitmap != nullptr ? bitmap->width() : 0; }
+std::int32_t height(const toolkit::ResourceBitmap* bitmap) { return bitmap != nullptr ? bitmap->height() : 0; }
+
+}  // namespace
+
+EditorPanel::EditorPanel(shell::EffectBase& owner)
+    : WindowedEditor(owner),
+      sliders(static_cast<std::size_t>(owner.getNumParams()), nullptr),
+      readouts(static_cast<std::size_t>(owner.getNumParams()), nullptr),
+      backgroundBitmap(new toolkit::ResourceBitmap(kBackgroundPicture)) {
+    // A missing picture gives an editor of 0 × 0 that still opens.
+    rect.top = 0;
+    rect.left = 0;
+    rect.bottom = static_cast<std::int16_t>(height(backgroundBitmap));
+    rect.right = static_cast<std::int16_t>(width(backgroundBitmap));
+}
+
+EditorPanel::~EditorPanel() {
+    close();
+    release(backgroundBitmap);
+}
+
+std::int32_t EditorPanel::open(void* hostWindow) {
+    WindowedEditor::open(hostWindow);
+    close();  // a second open without close starts afresh
+    try {
+        if (bodyBitmap == nullptr) bodyBitmap = new toolkit::ResourceBitmap(kSliderTrackPicture);
+        if (handleBitmap == nullptr) handleBitmap = new toolkit::ResourceBitmap(kSliderHandlePicture);
+        window = std::make_unique<toolkit::EditorWindow>(
+            Rect(0, 0, width(backgroundBitmap), height(backgroundBitmap)), hostWindow, this);
+        window->setBackground(backgroundBitmap);
+        addWidgets();
+    } catch (const std::bad_alloc&) {
+        close();
+        return 0;
+    }
+    return 1;
+}
+
+void EditorPanel::addWidgets() {
+    const std::int32_t trackWidth = width(bodyBitmap);
+    const std::int32_t trackHeight = height(bodyBitmap);
+    const std::int32_t step = trackWidth + kSliderLeft;
+    const std::int32_t minPos = kSliderTop;
+    const std::int32_t maxPos = trackHeight + kSliderTop - height(handleBitmap) - 1;
+    const std::int32_t readoutTop = kSliderTop + trackHeight + kReadoutGap;
+
+    for (std::size_t i = 0; i < sliders.size(); ++i) {
+        const auto index = static_cast<std::int32_t>(i);
+        const std::int32_t left = kSliderLeft + step * index;
+        auto slider = std::make_unique<toolkit::SliderWidget>(
+            Rect(left, kSliderTop, left + trackWidth, kSliderTop + trackHeight), this, index, minPos,
+            maxPos, handleBitmap, bodyBitmap, Point{}, toolkit::widget_style::trackFlip);
+        slider->setHandleOffset(kHandleOffset);
+        slider->setValue(effect.getParameter(index));
+        if (window->addWidget(slider.get())) sliders[i] = slider.release();
+    }
+    for (std::size_t i = 0; i < readouts.size(); ++i) {
+        const auto index = static_cast<std::int32_t>(i);
+        const std::int32_t left = kSliderLeft - kReadoutInset + step * index;
+        auto readout = std::make_unique<toolkit::ReadoutWidget>(
+            Rect(left, readoutTop, left + kReadoutWidth, readoutTop + kReadoutHeight), nullptr,
+            kReadoutStyle);
+        readout->setFontId(kReadoutFont);
+        readout->setForeColor(toolkit::colors::white);
+        readout->setBackColor(toolkit::colors::black);
+        readout->setBorderColor(toolkit::colors::blue);
+        readout->setValue(effect.getParameter(index));
+        if (window->addWidget(readout.get())) readouts[i] = readout.release();
+    }
+}
+
+void EditorPanel::close() {
+    window.reset();  // destroys the widgets and the child window
+    std::fill(sliders.begin(), sliders.end(), nullptr);
+    std::fill(readouts.begin(), readouts.end(), nullptr);
+    release(bodyBitmap);
+    release(handleBitmap);
+}
+
+void EditorPanel::setParameter(std::int32_t, float) {
+    // The host may call this from its audio thread while the interface
+    // thread closes the editor, so the widgets are touched only in idle.
+    requestUpdate();
+}
+
+void EditorPanel::update() {
+    for (std::size_t i = 0; i < sliders.size(); ++i) {
+        const float value = effect.getParameter(static_cast<std::int32_t>(i));
+        if (sliders[i] != nullptr) sliders[i]->setValue(value);
+        if (readouts[i] != nullptr) readouts[i]->setValue(value);
+    }
+}
+
+toolkit::SliderWidget* EditorPanel::getSlider(std::int32_t index) const {
+    return index >= 0 && static_cast<std::size_t>(index) < sliders.size() ? sliders[static_cast<std::size_t>(index)] : nullptr;
+}
+
+toolkit::ReadoutWidget* EditorPanel::getReadout(std::int32_t index) const {
+    return index >= 0 && static_cast<std::size_t>(index) < readouts.size() ? readouts[static_cast<std::size_t>(index)] : nullptr;
+}
+
+void EditorPanel::onValueChanged(toolkit::PaintContext& context, toolkit::ValueWidget& widget) {
+    effect.automateParameter(widget.getTag(), widget.getValue());
+    update();  // both widgets of the index take the value the effect stored
+    widget.refresh(context);
+}
+
+}  // namespace panel

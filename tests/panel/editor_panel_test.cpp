@@ -1,0 +1,220 @@
+// The editor panel as a host drives it through the effect's record: size
+// before opening, layout for 5, 7 and 9 parameters, values in both
+// directions, opening and closing in every order, and missing resources.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "panel/editor_panel.h"
+#include "tests/support/allocation_counter.h"
+#include "tests/toolkit/editor_fixture.h"
+
+namespace {
+
+using namespace editor_testing;
+using vst2::IntPtr;
+
+template <int N>
+struct PanelOf {
+    StoringEffect<N> effect;
+    panel::EditorPanel* panel = new panel::EditorPanel(effect);  // the effect owns it
+
+    IntPtr dispatch(std::int32_t opcode, IntPtr value = 0, void* ptr = nullptr) {
+        return effect.dispatcher(opcode, 0, value, ptr, 0.0f);
+    }
+    ScriptedWindow* openPainted(void* parent) {
+        EXPECT_EQ(dispatch(vst2::effEditOpen, 0, parent), 1);
+        ScriptedWindow* window = toolkit::scripted::newestWindow();
+        if (window != nullptr) window->paint();
+        return window;
+    }
+};
+
+using EditorPanelTest = ScriptedTest;
+
+template <int N>
+void expectLayout(std::int32_t pictureWidth) {
+    SCOPED_TRACE(N);
+    installPictures(pictureWidth);
+    PanelOf<N> editor;
+    EXPECT_EQ(editor.effect.getRecord()->flags & vst2::effFlagsHasEditor, vst2::effFlagsHasEditor);
+    ERect* rect = nullptr;
+    ASSERT_EQ(editor.dispatch(vst2::effEditGetRect, 0, &rect), 1);  // before any open
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->top, 0);
+    EXPECT_EQ(rect->left, 0);
+    EXPECT_EQ(rect->bottom, 271);
+    EXPECT_EQ(rect->right, pictureWidth);
+
+    int hostWindow = 0;
+    editor.openPainted(&hostWindow);
+    const toolkit::EditorWindow* window = editor.panel->getWindow();
+    ASSERT_EQ(window->getWidgets().size(), 2u * N);
+    for (std::int32_t i = 0; i < N; ++i) {
+        // Sliders first, then read-outs, in parameter order.
+        EXPECT_EQ(window->getWidgets()[static_cast<std::size_t>(i)], editor.panel->getSlider(i));
+        EXPECT_EQ(editor.panel->getSlider(i)->getSize(), Rect(18 + 34 * i, 10, 34 + 34 * i, 170));
+        EXPECT_EQ(editor.panel->getSlider(i)->getTag(), i);
+        EXPECT_EQ(editor.panel->getReadout(i)->getSize(), Rect(10 + 34 * i, 184, 40 + 34 * i, 198));
+    }
+    EXPECT_LT(editor.panel->getReadout(N - 1)->getSize().right, pictureWidth);
+}
+
+TEST_F(EditorPanelTest, SizeAndLayoutFollowThePicturesForEveryParameterCount) {
+    expectLayout<5>(193);
+    expectLayout<7>(256);
+    expectLayout<9>(321);
+}
+
+TEST_F(EditorPanelTest, HostValuesReachTheScreenAtTheNextIdle) {
+    PanelOf<5> editor;
+    editor.effect.setParameter(1, 1.0f);  // closed: shown only by the next open
+    ScriptedWindow* window = editor.openPainted(hostWindow());
+    EXPECT_EQ(rowsShowing(window->screen(), 19 + 34, kHandlePixel).first, 10);
+    EXPECT_EQ(editor.panel->getReadout(1)->getOldValue(), 1.0f);
+
+    editor.effect.setParameter(3, 0.25f);
+    const std::int32_t column = 19 + 34 * 3;
+    EXPECT_EQ(rowsShowing(window->screen(), column, kHandlePixel).first, 157);  // not before idle
+    editor.dispatch(vst2::effEditIdle);
+    EXPECT_EQ(rowsShowing(window->screen(), column, kHandlePixel), std::make_pair(120, 131));
+    EXPECT_EQ(editor.panel->getReadout(3)->getOldValue(), 0.25f);
+
+    editor.dispatch(vst2::effSetProgram, 4);
+    editor.dispatch(vst2::effEditIdle);
+    for (std::int32_t i = 0; i < 5; ++i) {
+        const float value = editor.effect.getParameter(i);
+        EXPECT_EQ(value, editor.effect.program(4).getValue(i));
+        EXPECT_EQ(editor.panel->getSlider(i)->getOldValue(), value);
+        EXPECT_EQ(editor.panel->getReadout(i)->getOldValue(), value);
+    }
+    const int shows = window->showCount();
+    editor.dispatch(vst2::effEditIdle);
+    EXPECT_EQ(window->showCount(), shows);  // nothing changed, nothing shown
+}
+
+TEST_F(EditorPanelTest, ParameterIndicesOutsideTheRangeAreIgnored) {
+    PanelOf<5> editor;
+    editor.openPainted(hostWindow());
+    for (std::int32_t index : {-1, 5, 99, INT32_MIN}) {
+        editor.effect.setParameter(index, 0.5f);
+        editor.panel->setParameter(index, 0.5f);
+    }
+    editor.dispatch(vst2::effEditIdle);
+    for (std::int32_t i = 0; i < 5; ++i) EXPECT_EQ(editor.panel->getSlider(i)->getValue(), 0.0f);
+}
+
+TEST_F(EditorPanelTest, OpenCloseInEveryOrderCompletes) {
+    PanelOf<5> editor;
+    editor.dispatch(vst2::effEditClose);  // never opened
+    editor.openPainted(hostWindow());
+    editor.dispatch(vst2::effEditClose);
+    editor.dispatch(vst2::effEditClose);  // twice
+    EXPECT_EQ(toolkit::scripted::newestWindow(), nullptr);
+
+    editor.effect.setParameter(2, 0.75f);
+    ScriptedWindow* window = editor.openPainted(hostWindow());  // again, with the current values
+    EXPECT_EQ(rowsShowing(window->screen(), 19 + 68, kHandlePixel).first, 46);
+    editor.openPainted(hostWindow());  // open without close: one window, not two
+    EXPECT_EQ(ScriptedPlatform::instance().windows.size(), 1u);
+
+    toolkit::scripted::newestWindow()->destroy();  // the host destroyed its window
+    editor.dispatch(vst2::effEditIdle);
+    editor.dispatch(vst2::effEditClose);
+    EXPECT_EQ(editor.panel->getWindow(), nullptr);
+}
+
+TEST_F(EditorPanelTest, CloseWithTheEditorOpenClosesItFirst) {
+    auto editor = std::make_unique<PanelOf<5>>();
+    editor->openPainted(hostWindow());
+    // As the record's entry does for effClose: the dispatcher, then the object goes.
+    editor->dispatch(vst2::effClose);
+    EXPECT_EQ(editor->panel->getWindow(), nullptr);
+    EXPECT_TRUE(ScriptedPlatform::instance().windows.empty());
+    editor.reset();
+}
+
+TEST_F(EditorPanelTest, DraggingASliderAutomatesItsParameter) {
+    PanelOf<5> editor;
+    ScriptedWindow* window = editor.openPainted(hostWindow());
+    const std::int32_t column = 25 + 34 * 2;
+    window->press({{{column, 160}, toolkit::buttons::left}, {{column, 150}, toolkit::buttons::left},
+                   {{column, 140}, toolkit::buttons::left}});
+    ASSERT_EQ(hostLog.automations.size(), 2u);
+    for (const HostLog::Automation& automation : hostLog.automations) EXPECT_EQ(automation.index, 2);
+    EXPECT_EQ(editor.effect.getParameter(2), hostLog.automations.back().value);
+    EXPECT_EQ(editor.effect.program(0).getValue(2), hostLog.automations.back().value);
+    // The slider is on screen at once; the read-out follows at the next idle.
+    EXPECT_EQ(rowsShowing(window->screen(), column, kHandlePixel).first, 137);
+    editor.dispatch(vst2::effEditIdle);
+    EXPECT_EQ(editor.panel->getReadout(2)->getOldValue(), editor.effect.getParameter(2));
+
+    hostLog = HostLog{};
+    window->press({{{column + 8, 30}, toolkit::buttons::left | toolkit::buttons::alt}});
+    ASSERT_EQ(hostLog.automations.size(), 1u);
+    EXPECT_EQ(hostLog.automations[0].value, 0.5f);
+}
+
+TEST_F(EditorPanelTest, MissingPicturesAndWindowsStillOpen) {
+    struct Case {
+        const char* name;
+        bool pictures;
+        bool windows;
+        bool parent;
+    };
+    const Case cases[] = {
+        {"no pictures", false, true, true},
+        {"no window can be made", true, false, true},
+        {"no host window", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetPlatform();
+        if (c.pictures) installPictures(193);
+        ScriptedPlatform::instance().refuseWindows = !c.windows;
+        PanelOf<5> editor;
+        ERect* rect = nullptr;
+        ASSERT_EQ(editor.dispatch(vst2::effEditGetRect, 0, &rect), 1);
+        EXPECT_EQ(rect->right, c.pictures ? 193 : 0);
+        EXPECT_EQ(editor.dispatch(vst2::effEditOpen, 0, c.parent ? hostWindow() : nullptr), 1);
+        if (ScriptedWindow* window = toolkit::scripted::newestWindow()) {
+            window->paint();
+            window->press({{{25, 160}, toolkit::buttons::left}, {{25, 100}, toolkit::buttons::left}});
+        }
+        editor.effect.setParameter(0, 0.3f);
+        editor.dispatch(vst2::effEditIdle);
+        editor.dispatch(vst2::effEditClose);
+    }
+}
+
+TEST_F(EditorPanelTest, OpeningAndClosingAThousandTimesLeavesNothingBehind) {
+    installPictures(321);
+    PanelOf<9> editor;
+    editor.openPainted(hostWindow());  // the first open may make what lives until the end
+    editor.dispatch(vst2::effEditClose);
+    const std::size_t live = testing_support::liveAllocations();
+    for (int i = 0; i < 1000; ++i) {
+        editor.openPainted(hostWindow());
+        editor.dispatch(vst2::effEditIdle);
+        editor.dispatch(vst2::effEditClose);
+    }
+    EXPECT_EQ(testing_support::liveAllocations(), live);
+    EXPECT_EQ(ScriptedPlatform::instance().windowsMade, 1001);
+    EXPECT_TRUE(ScriptedPlatform::instance().windows.empty());
+}
+
+TEST_F(EditorPanelTest, OpenThatRunsOutOfMemoryAnswersZeroAndLeavesNothing) {
+    PanelOf<5> editor;
+    const std::size_t live = testing_support::liveAllocations();
+    for (std::size_t failing = 1;; ++failing) {
+        testing_support::failAllocationAfter(failing);
+        const IntPtr opened = editor.dispatch(vst2::effEditOpen, 0, hostWindow());
+        testing_support::failAllocationAfter(0);
+        editor.dispatch(vst2::effEditClose);
+        EXPECT_EQ(testing_support::liveAllocations(), live) << "failing allocation " << failing;
+        if (opened == 1) break;
+        ASSERT_LT(failing, 200u);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// What the editor tests share: the scripted window system with the suite's
+// picture sizes, a small effect with N parameters whose host records the
+// calls the editor makes, and the rows a slider handle covers on screen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "shell/plugin_effect.h"
+#include "tests/toolkit/stand_in_resources.h"
+#include "toolkit/platform/scripted_window.h"
+
+namespace editor_testing {
+
+using toolkit::Point;
+using toolkit::Rect;
+using toolkit::SoftwareRaster;
+using toolkit::scripted::PointerState;
+using toolkit::scripted::ScriptedPlatform;
+using toolkit::scripted::ScriptedWindow;
+
+// Colours of the scripted pictures, all different from each other and from
+// black, so a test can tell on screen which picture a pixel came from.
+inline constexpr std::uint32_t kBackgroundPixel = 0x203040;
+inline constexpr std::uint32_t kTrackPixel = 0x505050;
+inline constexpr std::uint32_t kHandlePixel = 0xC0C0C0;  // no pure white: drawn whole
+
+inline constexpr std::int32_t kPictureHeight = 271;
+inline constexpr std::int32_t kTrackWidth = 16;
+inline constexpr std::int32_t kTrackHeight = 160;
+inline constexpr std::int32_t kHandleWidth = 14;
+inline constexpr std::int32_t kHandleHeight = 12;
+
+inline void installPictures(std::int32_t backgroundWidth) {
+    using toolkit::Color;
+    toolkit_stand_ins::registerPicture(128, SoftwareRaster(backgroundWidth, kPictureHeight, Color::fromPixel(kBackgroundPixel)));
+    toolkit_stand_ins::registerPicture(129, SoftwareRaster(kTrackWidth, kTrackHeight, Color::fromPixel(kTrackPixel)));
+    toolkit_stand_ins::registerPicture(130, SoftwareRaster(kHandleWidth, kHandleHeight, Color::fromPixel(kHandlePixel)));
+}
+
+// The pictures and the scripted platform as a test program starts.
+inline void resetPlatform() {
+    toolkit_stand_ins::clearPictures();
+    ScriptedPlatform::instance().reset();
+}
+
+// Every call the editor makes into the host.
+struct HostLog {
+    struct Automation {
+        std::int32_t index;
+        float value;
+    };
+    std::vector<Automation> automations;
+    int idles = 0;
+};
+
+inline HostLog hostLog;
+
+inline vst2::IntPtr VST2_CALLBACK recordingHost(AEffect*, std::int32_t opcode, std::int32_t index,
+                                                vst2::IntPtr, void*, float value) {
+    switch (opcode) {
+        case vst2::audioMasterVersion: return 2400;
+        case vst2::audioMasterAutomate: hostLog.automations.push_back({index, value}); return 0;
+        case vst2::audioMasterIdle: hostLog.idles += 1; return 0;
+        default: return 0;
+    }
+}
+
+// An effect that only stores its parameters; its presets differ per program.
+template <int N>
+class StoringEffect : public shell::PluginEffect<StoringEffect<N>, N> {
+public:
+    StoringEffect() : shell::PluginEffect<StoringEffect<N>, N>(recordingHost, 0x54657374, presets()) {}
+
+    template <class Output>
+    void render(const float*, float*, float*, std::int32_t) {}
+
+private:
+    static shell::PresetTable<N> presets() {
+        shell::PresetTable<N> table{};
+        for (int p = 0; p < shell::kProgramCount; ++p) {
+            table[static_cast<std::size_t>(p)].name = "Preset";
+            for (int i = 0; i < N; ++i) {
+                table[static_cast<std::size_t>(p)].values[static_cast<std::size_t>(i)] =
+                    static_cast<float>(p * N + i) / static_cast<float>(shell::kProgramCount * N);
+            }
+        }
+        return table;
+    }
+};
+
+// Fresh scripted platform with the suite's pictures for each test.
+class ScriptedTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetPlatform();
+        hostLog = HostLog{};
+        installPictures(193);
+    }
+    void TearDown() override { resetPlatform(); }
+
+    // Stands in for the host's window handle.
+    void* hostWindow() { return &hostWindowStandIn; }
+
+    int hostWindowStandIn = 0;
+};
+
+// The rows of `column` that show `pixel` on `screen`, as [first, last]; {-1, -1} for none.
+inline std::pair<std::int32_t, std::int32_t> rowsShowing(const SoftwareRaster& screen,
+                                                         std::int32_t column, std::uint32_t pixel) {
+    std::int32_t first = -1;
+    std::int32_t last = -1;
+    for (std::int32_t y = 0; y < screen.height(); ++y) {
+        if (screen.pixel(column, y) != pixel) continue;
+        if (first < 0) first = y;
+        last = y;
+    }
+    return {first, last};
+}
+
+}  // namespace editor_testing

@@ -1,0 +1,88 @@
+// The editor's window: a child of the host's window, the list of widgets
+// shown in it (drawn in insertion order, the last added on top and first to
+// receive presses), and the idle refresh that redraws the widgets whose value
+// changed. Everything is drawn into a window-sized raster; the areas drawn are
+// then shown through the platform window.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "toolkit/platform_window.h"
+#include "toolkit/software_raster.h"
+#include "toolkit/widget.h"
+
+namespace toolkit {
+
+class PaintContext;
+class ResourceBitmap;
+class WindowedEditor;
+
+class EditorWindow : public Widget, private WindowEvents {
+public:
+    // Makes the child window when `parentWindow` is given; the editor works
+    // (without a window: nothing shown, no presses) when it cannot be made.
+    EditorWindow(const Rect& area, void* parentWindow, WindowedEditor* editor);
+    ~EditorWindow() override;
+
+    void draw(PaintContext& context) override;
+    void mouseDown(PaintContext& context, Point where) override;
+    void refresh(PaintContext& context) override { refreshAll(context); }
+    void refreshAll(PaintContext& context);
+
+    // Hands the widget to this window, which destroys it with itself. On
+    // false (no memory) the widget stays with the caller.
+    virtual bool addWidget(Widget* widget);
+    // Takes the first occurrence out of the list; the widget is not destroyed.
+    virtual bool removeWidget(Widget* widget);
+
+    void setBackground(ResourceBitmap* bitmap);
+    // Draws the widget at once, or the whole picture for none or a stranger.
+    void redrawWidget(Widget* widget);
+    // Redraws the widgets whose value changed, once the window was painted.
+    void idleRefresh();
+    // Refuses to replace one modal widget by another.
+    bool setModalWidget(Widget* widget);
+    Widget* getModalWidget() const { return modalWidget; }
+    void setFocusWidget(Widget* widget) { focusWidget = widget; }
+    Widget* getFocusWidget() const { return focusWidget; }
+
+    // Lets the window system deliver what it queued (presses, repaints,
+    // destruction); nested calls from a press being handled do nothing.
+    void dispatchPendingEvents();
+    // Puts what was drawn since the last call on the screen.
+    void showDrawnArea();
+    // Records that `area` of the window's raster was drawn through `context`
+    // (nothing when the context draws elsewhere), to be shown next.
+    void noteDrawn(PaintContext& context, const Rect& area);
+
+    WindowedEditor* getEditor() const { return editor; }
+    PlatformWindow* platformWindow() const { return window.get(); }
+    const SoftwareRaster& picture() const { return raster; }
+    void* getParentWindow() const { return parentWindow; }
+    bool isOpen() const { return open; }
+    bool isFirstPaintPending() const { return firstPaintPending; }
+    const std::vector<Widget*>& getWidgets() const { return widgets; }
+
+private:
+    // WindowEvents
+    void windowPressed(Point where, MouseButton button) override;
+    void windowNeedsPaint() override;
+    void windowDestroyed() override;
+
+    WindowedEditor* editor;
+    void* parentWindow;
+    ResourceBitmap* background = nullptr;
+    std::vector<Widget*> widgets;
+    Widget* modalWidget = nullptr;
+    Widget* focusWidget = nullptr;
+    bool firstPaintPending = true;
+    bool open = true;
+    bool dispatching = false;
+    SoftwareRaster raster;
+    Rect drawnArea;  // window area drawn and not yet shown; empty when width or height is 0
+    std::unique_ptr<PlatformWindow> window;
+};
+
+}  // namespace toolkit
