@@ -20,6 +20,19 @@ using Art = std::vector<std::string>;
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
+TEST(Geometry, CornersAreNormalisedAndBothEdgesCountAsInside) {
+    EXPECT_EQ(Rect::fromCorners(40, 198, 10, 184), (Rect{10, 184, 40, 198}));
+    const Rect readout{10, 184, 40, 198};
+    const struct {
+        Point where;
+        bool inside;
+    } cases[] = {{{40, 198}, true}, {{10, 184}, true},  {{41, 198}, false},
+                 {{40, 199}, false}, {{9, 190}, false}, {{25, 183}, false}};
+    for (const auto& pointCase : cases)
+        EXPECT_EQ(pointCase.where.isInside(readout), pointCase.inside)
+            << pointCase.where.h << "," << pointCase.where.v;
+}
+
 struct LineCase {
     const char* name;
     Point from;
