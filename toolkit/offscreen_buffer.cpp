@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "toolkit/editor_window.h"
+
 namespace toolkit {
 
 namespace {
@@ -11,9 +13,8 @@ std::int32_t bufferSide(std::int32_t requested) {
 }
 
 // The window that answers pointer polls made through the buffer: the owner's.
-PlatformWindow* pointerWindowOf(EditorWindow* /*owner*/) {
-    // The editor window does not hand out its platform window yet.
-    return nullptr;
+PlatformWindow* pointerWindowOf(const EditorWindow* owner) {
+    return owner != nullptr ? owner->platformWindow() : nullptr;
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "tests/toolkit/raster_art.h"
+#include "toolkit/editor_window.h"
 #include "toolkit/embedded_fonts.h"
 #include "toolkit/offscreen_buffer.h"
+#include "toolkit/platform/scripted_window.h"
 #include "toolkit/platform_window.h"
 
 namespace toolkit {
@@ -231,6 +233,21 @@ TEST(OffscreenBuffer, BlitCopiesFromTheSourceOffsetClippedToBoth) {
     buffer.blitTo(context, {-3, -3, 1, 1}, {0, 0});
     buffer.blitTo(context, {5, 0, 9, 2}, {2, 3});  // one buffer row left to copy
     EXPECT_EQ(art(window), (Art{"rbbbbr", "bbbbbb", "bb#rrb", "bbrrrb", "bbrrrb"}));
+}
+
+TEST(OffscreenBuffer, PollsThePointerThroughItsOwnersWindow) {
+    scripted::ScriptedPlatform& platform = scripted::ScriptedPlatform::instance();
+    platform.reset();
+    platform.pointerPath = {{{0, 0}, buttons::left}, {{5, 7}, buttons::left | buttons::shift}};
+    int hostWindow = 0;
+    EditorWindow owner({0, 0, 20, 20}, &hostWindow, nullptr);
+    OffscreenBuffer buffer(&owner, 4, 4, colors::black);
+    EXPECT_EQ(buffer.owner(), &owner);
+    Point where;
+    buffer.pointerPosition(where);
+    EXPECT_EQ(where, (Point{5, 7}));
+    EXPECT_EQ(buffer.pointerButtons(), 9);
+    platform.reset();
 }
 
 TEST(OffscreenBuffer, HostileSizesGiveABoundedBuffer) {
