@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "resources/generator/image_files.h"
 #include "toolkit/embedded_fonts.h"
 
 namespace generator {
@@ -84,6 +85,35 @@ void writeTable(std::ostream& out, const FontTable& table, int id) {
     out << "};\n\n";
 }
 
+// Every glyph of every table, one line per font id, drawn from the table's
+// own data: what the editors' text will look like.
+Image sampleSheet(const std::vector<FontTable>& tables) {
+    constexpr int kMargin = 4;
+    int width = 0;
+    int height = kMargin;
+    for (const auto& table : tables) {
+        int lineWidth = 0;
+        for (const auto& glyph : table.glyphs) lineWidth += glyph.advance;
+        width = std::max(width, lineWidth + 2 * kMargin);
+        height += table.ascent + table.descent + kMargin;
+    }
+    Image sheet(width, height, {0, 0, 0});
+    int baseline = kMargin;
+    for (const auto& table : tables) {
+        baseline += table.ascent;
+        int pen = kMargin;
+        for (const auto& glyph : table.glyphs) {
+            for (int y = 0; y < glyph.height; ++y)
+                for (int x = 0; x < glyph.width; ++x)
+                    sheet.blend(pen + glyph.left + x, baseline - glyph.top + y, {255, 255, 255},
+                                glyph.coverage[static_cast<std::size_t>(y * glyph.width + x)] / 255.0);
+            pen += glyph.advance;
+        }
+        baseline += table.descent + kMargin;
+    }
+    return sheet;
+}
+
 }  // namespace
 
 FontChoice fontChoice(const FontSet& fonts, int id) {
@@ -104,7 +134,7 @@ char32_t shownCharacter(const FontChoice& choice, char ascii) {
     return choice.face->hasGlyph(symbol) ? symbol : char32_t(ascii);
 }
 
-void writeFontTables(const FontSet& fonts, const std::string& path) {
+void writeFontTables(const FontSet& fonts, const std::string& path, const std::string& samplePath) {
     std::ostringstream out;
     out << "// Made by resource_generator from the Liberation fonts; do not edit.\n"
            "#include \"toolkit/embedded_fonts.h\"\n\n"
@@ -128,6 +158,7 @@ void writeFontTables(const FontSet& fonts, const std::string& path) {
     std::ofstream file(path, std::ios::trunc);
     file << out.str();
     if (!file.flush()) throw std::runtime_error("cannot write " + path);
+    writePng(samplePath, sampleSheet(tables));
 }
 
 }  // namespace generator

@@ -26,6 +26,7 @@ struct FontChoice {
 FontChoice fontChoice(const FontSet& fonts, int id);
 char32_t shownCharacter(const FontChoice& choice, char ascii);
 
-void writeFontTables(const FontSet& fonts, const std::string& path);
+// Also draws every glyph of the tables into the PNG `samplePath`.
+void writeFontTables(const FontSet& fonts, const std::string& path, const std::string& samplePath);
 
 }  // namespace generator

@@ -1,7 +1,8 @@
 // resource_generator: makes the editors' glyph tables and pictures at build time.
 //
-//   resource_generator FONTS fonts OUT.cpp
-//       the glyph tables of the seven font ids, as C++ source
+//   resource_generator FONTS fonts OUT.cpp SAMPLE.png
+//       the glyph tables of the seven font ids, as C++ source, and a picture
+//       of every glyph drawn from them
 //   resource_generator FONTS pictures NAME OUTDIR
 //       plug-in NAME's pictures in OUTDIR: background.bmp (resource 128),
 //       track.bmp (129), handle.bmp (130), a .png of each and preview.png
@@ -105,8 +106,8 @@ int run(const std::vector<std::string>& arguments) {
     Typeface narrowBold(fontPaths["narrow-bold"]);
     const FontSet fonts{sans, sansBold, serif, narrowBold};
 
-    if (command.size() == 2 && command[0] == "fonts") {
-        writeFontTables(fonts, command[1]);
+    if (command.size() == 3 && command[0] == "fonts") {
+        writeFontTables(fonts, command[1], command[2]);
         return 0;
     }
     if (command.size() == 3 && command[0] == "pictures") {
