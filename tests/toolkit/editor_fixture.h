@@ -5,11 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "shell/plugin_effect.h"
+#include "tests/toolkit/storing_effect.h"
 #include "tests/toolkit/stand_in_resources.h"
 #include "toolkit/platform/scripted_window.h"
 
@@ -69,27 +70,11 @@ inline vst2::IntPtr VST2_CALLBACK recordingHost(AEffect*, std::int32_t opcode, s
     }
 }
 
-// An effect that only stores its parameters; its presets differ per program.
+// The effect the editor tests drive, reporting to the recording host.
 template <int N>
-class StoringEffect : public shell::PluginEffect<StoringEffect<N>, N> {
+class StoringEffect : public testing_support::StoringEffect<N> {
 public:
-    StoringEffect() : shell::PluginEffect<StoringEffect<N>, N>(recordingHost, 0x54657374, presets()) {}
-
-    template <class Output>
-    void render(const float*, float*, float*, std::int32_t) {}
-
-private:
-    static shell::PresetTable<N> presets() {
-        shell::PresetTable<N> table{};
-        for (int p = 0; p < shell::kProgramCount; ++p) {
-            table[static_cast<std::size_t>(p)].name = "Preset";
-            for (int i = 0; i < N; ++i) {
-                table[static_cast<std::size_t>(p)].values[static_cast<std::size_t>(i)] =
-                    static_cast<float>(p * N + i) / static_cast<float>(shell::kProgramCount * N);
-            }
-        }
-        return table;
-    }
+    StoringEffect() : testing_support::StoringEffect<N>(recordingHost) {}
 };
 
 // Fresh scripted platform with the suite's pictures for each test.
@@ -108,12 +93,14 @@ protected:
     int hostWindowStandIn = 0;
 };
 
-// The rows of `column` that show `pixel` on `screen`, as [first, last]; {-1, -1} for none.
+// The rows of `column` above the read-outs that show `pixel` on `screen`, as
+// [first, last]; {-1, -1} for none.
 inline std::pair<std::int32_t, std::int32_t> rowsShowing(const SoftwareRaster& screen,
                                                          std::int32_t column, std::uint32_t pixel) {
+    constexpr std::int32_t kReadoutTop = 184;
     std::int32_t first = -1;
     std::int32_t last = -1;
-    for (std::int32_t y = 0; y < screen.height(); ++y) {
+    for (std::int32_t y = 0; y < std::min(screen.height(), kReadoutTop); ++y) {
         if (screen.pixel(column, y) != pixel) continue;
         if (first < 0) first = y;
         last = y;
