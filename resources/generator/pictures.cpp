@@ -46,6 +46,12 @@ constexpr int kNamePixels = 20;
 constexpr int kTaglinePixels = 10;
 constexpr int kMaxCaptionWidth = kColumnStep;
 
+// The accent stripe along the top edge (rows, bottom exclusive) and the bay.
+constexpr int kStripeTop = 1;
+constexpr int kStripeBottom = 4;
+constexpr int kBayMargin = 4;
+constexpr int kBayTop = 6;
+
 // Rows of the band under the read-outs.
 constexpr int kCaptionBaseline = 211;
 constexpr int kGroupLine = 215;
@@ -97,8 +103,13 @@ void drawPanel(Image& image) {
     image.verticalLine(image.width() - 1, 0, image.height(), kBayShadow, 0.9);
 }
 
-// The recessed bay the sliders, read-outs and captions sit in.
-void drawBay(Image& image, int left, int top, int right, int bottom) {
+// The recessed bay the sliders, read-outs and captions sit in; edges inclusive.
+struct Bay {
+    int left, top, right, bottom;
+};
+
+void drawBay(Image& image, const Bay& bay) {
+    const auto [left, top, right, bottom] = bay;
     image.fill(left, top, right, bottom, kBay);
     image.horizontalLine(left, right, top, kBayShadow);
     image.verticalLine(left, top, bottom, kBayShadow);
@@ -120,6 +131,17 @@ void drawScale(Image& image, int column, Rgb accent) {
             image.horizontalLine(left - 4, left - 1, row, kMinorTick);
         }
     }
+}
+
+// A darker strip behind the row of read-outs, like the window of a display.
+void drawDisplayStrip(Image& image, int columns) {
+    const int left = readoutLeft(0) - 3;
+    const int right = readoutRight(columns - 1) + 3;
+    const int top = kReadoutTop - 3;
+    const int bottom = kReadoutBottom + 3;
+    image.fill(left, top, right + 1, bottom + 1, scaled(kBay, 0.55));
+    image.horizontalLine(left, right + 1, top, kBayShadow);
+    image.horizontalLine(left, right + 1, bottom, kBayHighlight, 0.5);
 }
 
 void checkFits(std::string_view text, int width, int limit) {
@@ -162,15 +184,15 @@ int capitalHeight(const TextStyle& style) {
     return style.face->render(U'H').top;
 }
 
-// Name and tagline, centred in the panel below the bay.
-void drawBrand(Image& image, const PluginFace& face, const FontSet& fonts, int bayBottom) {
+// Name and tagline, centred under the bay in the panel below it.
+void drawBrand(Image& image, const PluginFace& face, const FontSet& fonts, const Bay& bay) {
     const TextStyle nameStyle{&fonts.sansBold, kNamePixels, 2};
     const TextStyle taglineStyle{&fonts.narrowBold, kTaglinePixels, 1};
     const int nameHeight = capitalHeight(nameStyle);
     const int blockHeight = nameHeight + kBrandLineGap + capitalHeight(taglineStyle);
-    const int nameBaseline = bayBottom + (image.height() - bayBottom - blockHeight) / 2 + nameHeight;
+    const int nameBaseline = bay.bottom + (image.height() - bay.bottom - blockHeight) / 2 + nameHeight;
     const int taglineBaseline = nameBaseline + kBrandLineGap + capitalHeight(taglineStyle);
-    const double centre = image.width() / 2.0;
+    const double centre = (bay.left + bay.right + 1) / 2.0;
     const std::string name = upper(face.name);
     drawCentredText(image, nameStyle, name, centre, nameBaseline + 1, kBayShadow);
     drawCentredText(image, nameStyle, name, centre, nameBaseline, face.accent);
@@ -182,14 +204,18 @@ void drawBrand(Image& image, const PluginFace& face, const FontSet& fonts, int b
 Image drawBackground(const PluginFace& face, const FontSet& fonts) {
     Image image(face.backgroundWidth, resources::faces::kBackgroundHeight);
     drawPanel(image);
-    image.fill(0, 1, image.width(), 4, face.accent);
-    const int bayBottom = face.groups.empty() ? kGroupLine - 2 : kHeadingBaseline + 5;
-    drawBay(image, 4, 6, image.width() - 5, bayBottom);
-    for (int column = 0; column < static_cast<int>(face.parameters.size()); ++column)
-        drawScale(image, column, face.accent);
+    image.fill(0, kStripeTop, image.width(), kStripeBottom, face.accent);
+    const int columns = static_cast<int>(face.parameters.size());
+    // The bay hugs the columns with the panel's margin, and reaches down to
+    // the group headings where there are any.
+    const Bay bay{kBayMargin, kBayTop, std::min(image.width() - 1 - kBayMargin, readoutRight(columns - 1) + 6),
+                  face.groups.empty() ? kGroupLine - 2 : kHeadingBaseline + 5};
+    drawBay(image, bay);
+    for (int column = 0; column < columns; ++column) drawScale(image, column, face.accent);
+    drawDisplayStrip(image, columns);
     drawCaptions(image, face, fonts);
     drawGroups(image, face, fonts);
-    drawBrand(image, face, fonts, bayBottom);
+    drawBrand(image, face, fonts, bay);
     return image;
 }
 
