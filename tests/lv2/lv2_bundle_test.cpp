@@ -7,6 +7,7 @@
 #include <lilv/lilv.h>
 #include <sndfile.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -46,6 +47,21 @@ struct CommandResult {
     std::string err;
 };
 
+// A file of this test process's own: CTest runs the cases in parallel.
+fs::path temporaryFile(const std::string& name) {
+    return fs::path(testing::TempDir()) / ("lv2_tests_" + std::to_string(getpid()) + "_" + name);
+}
+
+// Removes this process's files when its tests end.
+class TemporaryFiles : public testing::Environment {
+public:
+    void TearDown() override {
+        fs::remove(temporaryFile("stderr.txt"));
+        fs::remove(temporaryFile("demo.wav"));
+    }
+};
+testing::Environment* const kTemporaryFiles = testing::AddGlobalTestEnvironment(new TemporaryFiles);
+
 std::string readFile(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -53,7 +69,7 @@ std::string readFile(const fs::path& path) {
 
 // Runs a shell command with LV2_PATH set to the build's bundles.
 CommandResult runCommand(const std::string& command) {
-    const fs::path errors = fs::path(testing::TempDir()) / "lv2_tests_stderr.txt";
+    const fs::path errors = temporaryFile("stderr.txt");
     const std::string full = "LV2_PATH=" + quoted(LV2_DIRECTORY) + " " + command + " 2>" + quoted(errors.string());
     CommandResult result;
     FILE* pipe = popen(full.c_str(), "r");
@@ -190,7 +206,7 @@ long firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
 // The demo signal as a mono 32-bit float WAV, written once for all cases.
 const std::string& demoFile() {
     static const std::string path = [] {
-        const std::string file = (fs::path(testing::TempDir()) / "lv2_tests_demo.wav").string();
+        const std::string file = temporaryFile("demo.wav").string();
         const std::vector<float> demo = host::demoSignal();
         SF_INFO info{};
         info.samplerate = static_cast<int>(host::kDemoSampleRate);
@@ -311,6 +327,7 @@ class Lv2Render : public testing::TestWithParam<RenderCase> {};
 // values, vsthost through the VST 2 library with the same program: the same
 // samples, bit for bit.
 TEST_P(Lv2Render, Lv2applyGivesTheSamplesOfVsthostRender) {
+    if (!LV2_TOOLS_CAN_LOAD_BUNDLES) GTEST_SKIP() << "lv2apply cannot load libraries built with the sanitizers";
     const auto& [name, preset] = GetParam();
     const LilvPlugin* plugin = findPlugin(name);
     ASSERT_NE(plugin, nullptr);
@@ -324,7 +341,7 @@ TEST_P(Lv2Render, Lv2applyGivesTheSamplesOfVsthostRender) {
             controls += " -c " + symbol + " " + text.data();
         }
     }
-    const std::string stem = (fs::path(testing::TempDir()) / ("lv2_tests_" + name + std::to_string(preset))).string();
+    const std::string stem = temporaryFile(name + std::to_string(preset)).string();
     const std::string vstOut = stem + "_vst.wav";
     const std::string lv2Out = stem + "_lv2.wav";
     const std::string program = preset >= 0 ? " --program " + std::to_string(preset) : "";
