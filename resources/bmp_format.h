@@ -10,9 +10,9 @@
 namespace resources::bmp {
 
 inline constexpr std::size_t kFileHeaderSize = 14;
-inline constexpr std::size_t kInfoHeaderSize = 40;  // the classic info header
-inline constexpr std::uint16_t kSignature = 0x4D42;   // "BM", little-endian
-inline constexpr std::uint32_t kUncompressed = 0;     // BI_RGB
+inline constexpr std::size_t kInfoHeaderSize = 40;   // the classic info header
+inline constexpr std::uint16_t kSignature = 0x4D42;  // "BM", little-endian
+inline constexpr std::uint32_t kUncompressed = 0;    // BI_RGB
 inline constexpr std::size_t kPaletteEntrySize = 4;
 inline constexpr std::uint32_t kMaxPaletteEntries = 256;
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "resources/generator/image_files.h"
@@ -24,21 +25,17 @@ constexpr std::array<char32_t, 26> kSymbolSmall{
     U'α', U'β', U'χ', U'δ', U'ε', U'φ', U'γ', U'η', U'ι', U'ϕ', U'κ', U'λ', U'μ',
     U'ν', U'ο', U'π', U'θ', U'ρ', U'σ', U'τ', U'υ', U'ϖ', U'ω', U'ξ', U'ψ', U'ζ'};
 
+constexpr std::pair<char, char32_t> kSymbolSigns[] = {
+    {'"', U'∀'}, {'$', U'∃'},  {'\'', U'∋'}, {'*', U'∗'}, {'-', U'−'},
+    {'@', U'≅'}, {'\\', U'∴'}, {'^', U'⊥'},  {'~', U'∼'},
+};
+
 char32_t symbolCharacter(char ascii) {
     if (ascii >= 'A' && ascii <= 'Z') return kSymbolCapitals[static_cast<std::size_t>(ascii - 'A')];
     if (ascii >= 'a' && ascii <= 'z') return kSymbolSmall[static_cast<std::size_t>(ascii - 'a')];
-    switch (ascii) {
-        case '"': return U'∀';
-        case '$': return U'∃';
-        case '\'': return U'∋';
-        case '*': return U'∗';
-        case '-': return U'−';
-        case '@': return U'≅';
-        case '\\': return U'∴';
-        case '^': return U'⊥';
-        case '~': return U'∼';
-        default: return char32_t(ascii);
-    }
+    for (const auto& [sign, symbol] : kSymbolSigns)
+        if (sign == ascii) return symbol;
+    return char32_t(ascii);
 }
 
 struct FontTable {
@@ -105,8 +102,9 @@ Image sampleSheet(const std::vector<FontTable>& tables) {
         for (const auto& glyph : table.glyphs) {
             for (int y = 0; y < glyph.height; ++y)
                 for (int x = 0; x < glyph.width; ++x)
-                    sheet.blend(pen + glyph.left + x, baseline - glyph.top + y, {255, 255, 255},
-                                glyph.coverage[static_cast<std::size_t>(y * glyph.width + x)] / 255.0);
+                    sheet.blend(
+                        pen + glyph.left + x, baseline - glyph.top + y, {255, 255, 255},
+                        glyph.coverage[static_cast<std::size_t>(y * glyph.width + x)] / 255.0);
             pen += glyph.advance;
         }
         baseline += table.descent + kMargin;
@@ -117,15 +115,14 @@ Image sampleSheet(const std::vector<FontTable>& tables) {
 }  // namespace
 
 FontChoice fontChoice(const FontSet& fonts, int id) {
-    switch (id) {
-        case 1: return {&fonts.sans, 18, false};
-        case 2: return {&fonts.sans, 14, false};
-        case 3: return {&fonts.sans, 12, false};
-        case 4: return {&fonts.sans, 11, false};
-        case 5: return {&fonts.sans, 9, false};  // "Small Fonts": a plain sans at its size
-        case 6: return {&fonts.serif, 13, true};
-        default: return {&fonts.sansBold, 12, false};
-    }
+    // The font table: id 0 "Arial" 12 bold, 1..4 "Arial" 18, 14, 12, 11,
+    // 5 "Small Fonts" 9 (a plain sans at its size), 6 "Symbol" 13.
+    const FontChoice table[kFontCount] = {
+        {&fonts.sansBold, 12, false}, {&fonts.sans, 18, false}, {&fonts.sans, 14, false},
+        {&fonts.sans, 12, false},     {&fonts.sans, 11, false}, {&fonts.sans, 9, false},
+        {&fonts.serif, 13, true},
+    };
+    return table[id >= 0 && id < kFontCount ? id : 0];
 }
 
 char32_t shownCharacter(const FontChoice& choice, char ascii) {
@@ -153,8 +150,7 @@ void writeFontTables(const FontSet& fonts, const std::string& path, const std::s
     out << "};\n\n}  // namespace\n\n"
            "const EmbeddedFont& embeddedFont(int id) {\n"
            "    return kFonts[id >= 0 && id < "
-        << kFontCount
-        << " ? id : 0];\n}\n\n}  // namespace toolkit\n";
+        << kFontCount << " ? id : 0];\n}\n\n}  // namespace toolkit\n";
     std::ofstream file(path, std::ios::trunc);
     file << out.str();
     if (!file.flush()) throw std::runtime_error("cannot write " + path);

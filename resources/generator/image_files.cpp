@@ -1,13 +1,13 @@
 #include "resources/generator/image_files.h"
 
+#include <png.h>
+
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <tuple>
-
-#include <png.h>
 
 #include "resources/bmp_format.h"
 
@@ -100,7 +100,8 @@ Bytes encodeBmp8(const Image& image) {
         const std::size_t at = storedRowAt(image, bytes, stride, y);
         for (int x = 0; x < image.width(); ++x) {
             const Rgb color = image.at(x, y);
-            bytes[at + static_cast<std::size_t>(x)] = palette.at({color.red, color.green, color.blue});
+            bytes[at + static_cast<std::size_t>(x)] =
+                palette.at({color.red, color.green, color.blue});
         }
     }
     return bytes;

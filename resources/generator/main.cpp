@@ -114,8 +114,9 @@ int run(const std::vector<std::string>& arguments) {
         writePictures(fonts, command[1], command[2]);
         return 0;
     }
-    throw std::runtime_error("usage: resource_generator FONTS fonts OUT.cpp | "
-                             "resource_generator FONTS pictures NAME OUTDIR");
+    throw std::runtime_error(
+        "usage: resource_generator FONTS fonts OUT.cpp | "
+        "resource_generator FONTS pictures NAME OUTDIR");
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ constexpr int kTrackWidth = 16;
 constexpr int kTrackHeight = 160;
 constexpr int kHandleWidth = 14;
 constexpr int kHandleHeight = 12;
-constexpr int kHandleTopAtFull = kSliderTop;                                   // value 1.0
+constexpr int kHandleTopAtFull = kSliderTop;                                     // value 1.0
 constexpr int kHandleTopAtZero = kSliderTop + kTrackHeight - kHandleHeight - 1;  // value 0.0
 constexpr int kReadoutLeft = 10;
 constexpr int kReadoutRight = 40;  // inclusive, as the read-out's outline is
@@ -64,12 +64,14 @@ int readoutRight(int column) { return kReadoutRight + kColumnStep * column; }
 double columnCentre(int column) { return (readoutLeft(column) + readoutRight(column) + 1) / 2.0; }
 
 int handleTop(double value) {
-    return static_cast<int>(std::floor(kHandleTopAtZero - value * (kHandleTopAtZero - kHandleTopAtFull)));
+    return static_cast<int>(
+        std::floor(kHandleTopAtZero - value * (kHandleTopAtZero - kHandleTopAtFull)));
 }
 
 std::string upper(std::string_view text) {
     std::string result(text);
-    for (char& letter : result) letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    for (char& letter : result)
+        letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
     return result;
 }
 
@@ -190,7 +192,8 @@ void drawBrand(Image& image, const PluginFace& face, const FontSet& fonts, const
     const TextStyle taglineStyle{&fonts.narrowBold, kTaglinePixels, 1};
     const int nameHeight = capitalHeight(nameStyle);
     const int blockHeight = nameHeight + kBrandLineGap + capitalHeight(taglineStyle);
-    const int nameBaseline = bay.bottom + (image.height() - bay.bottom - blockHeight) / 2 + nameHeight;
+    const int nameBaseline =
+        bay.bottom + (image.height() - bay.bottom - blockHeight) / 2 + nameHeight;
     const int taglineBaseline = nameBaseline + kBrandLineGap + capitalHeight(taglineStyle);
     const double centre = (bay.left + bay.right + 1) / 2.0;
     const std::string name = upper(face.name);
@@ -208,7 +211,8 @@ Image drawBackground(const PluginFace& face, const FontSet& fonts) {
     const int columns = static_cast<int>(face.parameters.size());
     // The bay hugs the columns with the panel's margin, and reaches down to
     // the group headings where there are any.
-    const Bay bay{kBayMargin, kBayTop, std::min(image.width() - 1 - kBayMargin, readoutRight(columns - 1) + 6),
+    const Bay bay{kBayMargin, kBayTop,
+                  std::min(image.width() - 1 - kBayMargin, readoutRight(columns - 1) + 6),
                   face.groups.empty() ? kGroupLine - 2 : kHeadingBaseline + 5};
     drawBay(image, bay);
     for (int column = 0; column < columns; ++column) drawScale(image, column, face.accent);

@@ -1,9 +1,9 @@
 #include "resources/generator/typeface.h"
 
+#include <ft2build.h>
+
 #include <cmath>
 #include <stdexcept>
-
-#include <ft2build.h>
 #include FT_FREETYPE_H
 
 namespace generator {
@@ -18,8 +18,7 @@ struct Typeface::Handles {
 };
 
 Typeface::Typeface(const std::string& path) : handles(std::make_unique<Handles>()) {
-    if (FT_Init_FreeType(&handles->library) != 0)
-        throw std::runtime_error("cannot start FreeType");
+    if (FT_Init_FreeType(&handles->library) != 0) throw std::runtime_error("cannot start FreeType");
     if (FT_New_Face(handles->library, path.c_str(), 0, &handles->face) != 0)
         throw std::runtime_error("cannot read the font " + path);
 }
@@ -90,7 +89,8 @@ void drawText(Image& image, const TextStyle& style, std::string_view text, int x
     layOut(style, text, [&](const RenderedGlyph& glyph, int pen) {
         for (int row = 0; row < glyph.height; ++row) {
             for (int column = 0; column < glyph.width; ++column) {
-                const int coverage = glyph.coverage[static_cast<std::size_t>(row * glyph.width + column)];
+                const int coverage =
+                    glyph.coverage[static_cast<std::size_t>(row * glyph.width + column)];
                 if (coverage == 0) continue;
                 image.blend(x + pen + glyph.left + column, baseline - glyph.top + row, color,
                             coverage / 255.0);

@@ -13,11 +13,11 @@
 namespace generator {
 
 struct RenderedGlyph {
-    int left = 0;     // pen position to the first coverage column
-    int top = 0;      // baseline up to the first coverage row
+    int left = 0;  // pen position to the first coverage column
+    int top = 0;   // baseline up to the first coverage row
     int width = 0;
     int height = 0;
-    int advance = 0;  // whole pixels
+    int advance = 0;                     // whole pixels
     std::vector<std::uint8_t> coverage;  // width × height, rows top to bottom
 };
 

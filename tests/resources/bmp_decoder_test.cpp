@@ -18,7 +18,8 @@ using Bytes = std::vector<unsigned char>;
 
 void putU32(Bytes& bytes, std::size_t at, std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8)
-        bytes[at + static_cast<std::size_t>(shift / 8)] = static_cast<unsigned char>(value >> shift);
+        bytes[at + static_cast<std::size_t>(shift / 8)] =
+            static_cast<unsigned char>(value >> shift);
 }
 
 void putU16(Bytes& bytes, std::size_t at, std::uint16_t value) {
@@ -30,7 +31,8 @@ void putU16(Bytes& bytes, std::size_t at, std::uint16_t value) {
 // `pixel(x, y)`: a colour for 24 bits, a palette index for 8 bits.
 Bytes makeBmp(int bits, int width, int height, bool topDown, std::vector<std::uint32_t> palette,
               const std::function<std::uint32_t(int, int)>& pixel) {
-    const std::size_t stride = bmp::rowStride(static_cast<std::size_t>(width), static_cast<std::size_t>(bits));
+    const std::size_t stride =
+        bmp::rowStride(static_cast<std::size_t>(width), static_cast<std::size_t>(bits));
     const std::size_t pixelsAt =
         bmp::kFileHeaderSize + bmp::kInfoHeaderSize + palette.size() * bmp::kPaletteEntrySize;
     Bytes bytes(pixelsAt + stride * static_cast<std::size_t>(height), 0xEE);  // padding is junk
@@ -43,14 +45,16 @@ Bytes makeBmp(int bits, int width, int height, bool topDown, std::vector<std::ui
     putU32(bytes, bmp::kHeightField, static_cast<std::uint32_t>(topDown ? -height : height));
     putU16(bytes, bmp::kPlanesField, 1);
     putU16(bytes, bmp::kBitsField, static_cast<std::uint16_t>(bits));
-    for (std::size_t at = bmp::kCompressionField; at < bmp::kFileHeaderSize + bmp::kInfoHeaderSize; at += 4)
+    for (std::size_t at = bmp::kCompressionField; at < bmp::kFileHeaderSize + bmp::kInfoHeaderSize;
+         at += 4)
         putU32(bytes, at, 0);
     putU32(bytes, bmp::kColorsUsedField, static_cast<std::uint32_t>(palette.size()));
     for (std::size_t entry = 0; entry < palette.size(); ++entry)
         putU32(bytes, bmp::kFileHeaderSize + bmp::kInfoHeaderSize + entry * bmp::kPaletteEntrySize,
                palette[entry]);  // 0x00RRGGBB little-endian is blue, green, red, 0
     for (int y = 0; y < height; ++y) {
-        const std::size_t row = pixelsAt + stride * static_cast<std::size_t>(topDown ? y : height - 1 - y);
+        const std::size_t row =
+            pixelsAt + stride * static_cast<std::size_t>(topDown ? y : height - 1 - y);
         for (int x = 0; x < width; ++x) {
             const std::uint32_t value = pixel(x, y);
             if (bits == 8) {
@@ -66,7 +70,9 @@ Bytes makeBmp(int bits, int width, int height, bool topDown, std::vector<std::ui
     return bytes;
 }
 
-std::uint32_t colourAt(int x, int y) { return static_cast<std::uint32_t>(0x102030 * (x + 1) + 0x0A0000 * y); }
+std::uint32_t colourAt(int x, int y) {
+    return static_cast<std::uint32_t>(0x102030 * (x + 1) + 0x0A0000 * y);
+}
 const std::vector<std::uint32_t> kPalette{0x000000, 0xFF8000, 0x1234AB};
 std::uint32_t indexAt(int x, int y) { return static_cast<std::uint32_t>((x + y) % 3); }
 
@@ -90,7 +96,8 @@ TEST(BmpDecoder, ReadsPaletteAndColourFilesInBothRowOrders) {
         {"24-bit top-down", colourFile(true), colourAt, 3, 2},
         {"8-bit bottom-up", paletteFile(false), fromPalette, 5, 2},
         {"8-bit top-down", paletteFile(true), fromPalette, 5, 2},
-        {"8-bit, 256 entries", makeBmp(8, 2, 1, false, fullPalette, [](int x, int) { return x == 0 ? 7u : 0u; }),
+        {"8-bit, 256 entries",
+         makeBmp(8, 2, 1, false, fullPalette, [](int x, int) { return x == 0 ? 7u : 0u; }),
          [](int x, int) { return x == 0 ? 0xABCDEFu : 0x445566u; }, 2, 1},
     };
     for (const auto& testCase : cases) {
@@ -113,7 +120,8 @@ struct BadCase {
 TEST(BmpDecoder, RefusesMalformedFilesWithoutReadingPastThem) {
     const BadCase cases[] = {
         {"empty", [](Bytes& file) { file.clear(); }},
-        {"headers only", [](Bytes& file) { file.resize(bmp::kFileHeaderSize + bmp::kInfoHeaderSize); }},
+        {"headers only",
+         [](Bytes& file) { file.resize(bmp::kFileHeaderSize + bmp::kInfoHeaderSize); }},
         {"last byte missing", [](Bytes& file) { file.pop_back(); }},
         {"not BM", [](Bytes& file) { file[0] = 'X'; }},
         {"run-length compressed", [](Bytes& file) { putU32(file, bmp::kCompressionField, 1); }},
@@ -122,25 +130,34 @@ TEST(BmpDecoder, RefusesMalformedFilesWithoutReadingPastThem) {
         {"width 0", [](Bytes& file) { putU32(file, bmp::kWidthField, 0); }},
         {"negative width", [](Bytes& file) { putU32(file, bmp::kWidthField, 0xFFFFFFFB); }},
         {"height 0", [](Bytes& file) { putU32(file, bmp::kHeightField, 0); }},
-        {"huge dimensions", [](Bytes& file) {
+        {"huge dimensions",
+         [](Bytes& file) {
              putU32(file, bmp::kWidthField, 1u << 30);
              putU32(file, bmp::kHeightField, 1u << 30);
          }},
-        {"large dimensions, little data", [](Bytes& file) {
+        {"large dimensions, little data",
+         [](Bytes& file) {
              putU32(file, bmp::kWidthField, 16000);
              putU32(file, bmp::kHeightField, 16000);
          }},
-        {"most negative height", [](Bytes& file) {
-             putU32(file, bmp::kHeightField, static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::min()));
+        {"most negative height",
+         [](Bytes& file) {
+             putU32(file, bmp::kHeightField,
+                    static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::min()));
          }},
-        {"pixels start past the end", [](Bytes& file) {
+        {"pixels start past the end",
+         [](Bytes& file) {
              putU32(file, bmp::kPixelOffsetField, static_cast<std::uint32_t>(file.size()) + 1);
          }},
-        {"pixel offset wraps around", [](Bytes& file) { putU32(file, bmp::kPixelOffsetField, 0xFFFFFFF0); }},
-        {"info header past the end", [](Bytes& file) { putU32(file, bmp::kInfoSizeField, 0x7FFFFFFF); }},
+        {"pixel offset wraps around",
+         [](Bytes& file) { putU32(file, bmp::kPixelOffsetField, 0xFFFFFFF0); }},
+        {"info header past the end",
+         [](Bytes& file) { putU32(file, bmp::kInfoSizeField, 0x7FFFFFFF); }},
         {"info header too short", [](Bytes& file) { putU32(file, bmp::kInfoSizeField, 12); }},
-        {"more than 256 palette entries", [](Bytes& file) { putU32(file, bmp::kColorsUsedField, 300); }},
-        {"index past the palette", [](Bytes& file) {
+        {"more than 256 palette entries",
+         [](Bytes& file) { putU32(file, bmp::kColorsUsedField, 300); }},
+        {"index past the palette",
+         [](Bytes& file) {
              const std::size_t pixelsAt = file.size() - 16;  // two rows of 8 bytes
              file[pixelsAt] = 3;
          }},

@@ -34,8 +34,9 @@ TEST(PluginPictures, TableHoldsBackgroundTrackAndHandleOfTheEditorsSizes) {
     for (const auto& picture : expected) {
         SCOPED_TRACE(picture.id);
         const auto table = resources::embeddedBitmaps();
-        const auto entry = std::find_if(table.begin(), table.end(),
-                                        [&](const auto& bitmap) { return bitmap.id == picture.id; });
+        const auto entry = std::find_if(table.begin(), table.end(), [&](const auto& bitmap) {
+            return bitmap.id == picture.id;
+        });
         ASSERT_NE(entry, table.end());
         ASSERT_GT(entry->size, resources::bmp::kBitsField + 1);
         EXPECT_EQ(entry->data[resources::bmp::kBitsField], picture.bitsPerPixel);

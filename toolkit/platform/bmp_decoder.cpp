@@ -99,8 +99,8 @@ bool decodeBmp(std::span<const unsigned char> file, SoftwareRaster& image) {
             }
             const std::size_t index = source[x];
             if (index >= layout.paletteEntries) return false;
-            target[x] = pixelFromBgr(file.data() + layout.paletteAt +
-                                     index * bmp::kPaletteEntrySize);
+            target[x] =
+                pixelFromBgr(file.data() + layout.paletteAt + index * bmp::kPaletteEntrySize);
         }
     }
     image = std::move(decoded);
