@@ -55,12 +55,13 @@ bool readDisplayNumber(int fd, std::string& number) {
 
 }  // namespace
 
-std::unique_ptr<PrivateXServer> PrivateXServer::start(std::string& error) {
+std::unique_ptr<PrivateXServer> PrivateXServer::start(std::string& error, int depth) {
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0) {
         error = std::string("cannot make a pipe: ") + std::strerror(errno);
         return nullptr;
     }
+    const std::string screen = "1280x1024x" + std::to_string(depth);
     const pid_t pid = fork();
     if (pid < 0) {
         error = std::string("cannot start Xvfb: ") + std::strerror(errno);
@@ -77,7 +78,7 @@ std::unique_ptr<PrivateXServer> PrivateXServer::start(std::string& error) {
             dup2(quiet, STDOUT_FILENO);
             dup2(quiet, STDERR_FILENO);
         }
-        execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+        execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
                "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }

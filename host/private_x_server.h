@@ -12,9 +12,9 @@ namespace host {
 
 class PrivateXServer {
 public:
-    // Starts Xvfb with one 24-bit screen; null (with `error` set) when it
-    // cannot be started or does not come up within a few seconds.
-    static std::unique_ptr<PrivateXServer> start(std::string& error);
+    // Starts Xvfb with one screen of `depth` bits; null (with `error` set)
+    // when it cannot be started or does not come up within a few seconds.
+    static std::unique_ptr<PrivateXServer> start(std::string& error, int depth = 24);
     ~PrivateXServer();
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;

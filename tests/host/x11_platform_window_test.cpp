@@ -295,6 +295,42 @@ TEST_F(HostWindow, OpenAndCloseLeaveNoWindowsOrDescriptorsBehind) {
     EXPECT_TRUE(children().empty());
 }
 
+// A 16-bit screen: pixels go through Xlib's own layout, each channel rounded
+// to its top 5 or 6 bits.
+TEST(SixteenBitScreen, ShowsTheRasterInTheScreensLayout) {
+    std::string error;
+    auto shallow = host::PrivateXServer::start(error, 16);
+    ASSERT_TRUE(shallow) << error;
+    const std::string saved = std::getenv("DISPLAY");
+    setenv("DISPLAY", shallow->displayName().c_str(), 1);
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 64, 48, 0, 0, 0);
+    XMapWindow(display, parent);
+    XSync(display, False);
+    RecordedEvents events;
+    auto window = createPlatformWindow(reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent)), 64, 48, events);
+    ASSERT_TRUE(window);
+    const SoftwareRaster picture = pattern(64, 48);
+    window->show(picture, {0, 0, 64, 48});
+    XImage* image = XGetImage(display, parent, 0, 0, 64, 48, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    int wrong = 0;
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const auto pixel = static_cast<std::uint32_t>(XGetPixel(image, x, y));
+            const std::uint32_t rgb = picture.pixel(x, y);
+            const std::uint32_t expected = ((rgb >> 19) & 0x1F) << 11 | ((rgb >> 10) & 0x3F) << 5 | ((rgb >> 3) & 0x1F);
+            if (pixel != expected) ++wrong;
+        }
+    }
+    XDestroyImage(image);
+    EXPECT_EQ(wrong, 0);
+    window.reset();
+    XCloseDisplay(display);
+    setenv("DISPLAY", saved.c_str(), 1);
+}
+
 TEST(TickCount, CountsMillisecondsForward) {
     const std::uint32_t before = toolkit::tickCount();
     usleep(30000);

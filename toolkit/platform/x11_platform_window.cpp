@@ -51,6 +51,10 @@ public:
           greenMask(visual->green_mask),
           blueMask(visual->blue_mask),
           shifts{shiftFor(visual->red_mask), shiftFor(visual->green_mask), shiftFor(visual->blue_mask)},
+          // A 32-bit visual's remaining bits are alpha: opaque, or a compositor shows nothing.
+          opaqueBits(depth == 32 ? ~static_cast<std::uint32_t>(visual->red_mask | visual->green_mask |
+                                                               visual->blue_mask)
+                                 : 0u),
           pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
         // The image borrows `pixels`; its data pointer is cleared before
         // XDestroyImage so Xlib never frees memory it does not own.
@@ -185,12 +189,12 @@ private:
         const std::size_t index = static_cast<std::size_t>(y) * static_cast<std::size_t>(columns) +
                                   static_cast<std::size_t>(x);
         if (directWords && shifts.standard()) {
-            pixels[index] = rgb & 0x00FFFFFFu;
+            pixels[index] = (rgb & 0x00FFFFFFu) | opaqueBits;
             return;
         }
         const std::uint32_t value = placeChannel((rgb >> 16) & 0xFF, shifts.red, redMask) |
                                     placeChannel((rgb >> 8) & 0xFF, shifts.green, greenMask) |
-                                    placeChannel(rgb & 0xFF, shifts.blue, blueMask);
+                                    placeChannel(rgb & 0xFF, shifts.blue, blueMask) | opaqueBits;
         if (directWords) {
             pixels[index] = value;
         } else {
@@ -206,6 +210,7 @@ private:
     std::int32_t rows;
     unsigned long redMask, greenMask, blueMask;
     ChannelShifts shifts;
+    std::uint32_t opaqueBits;
     std::vector<std::uint32_t> pixels;
     std::vector<char> foreignLayout;
     XImage* image = nullptr;
@@ -214,7 +219,8 @@ private:
     bool windowGone = false;
 };
 
-// A TrueColor visual of the parent's screen at 24 or 32 bits, or null.
+// A TrueColor visual of the parent's screen, or null: the screen's default
+// one when it is TrueColor, else the deepest up to 24 bits, else any.
 Visual* trueColorVisual(Display* display, int screen, int& depth) {
     XVisualInfo wanted{};
     wanted.screen = screen;
@@ -226,14 +232,15 @@ Visual* trueColorVisual(Display* display, int screen, int& depth) {
     int fallbackDepth = 0;
     const VisualID defaultId = XVisualIDFromVisual(DefaultVisual(display, screen));
     for (int i = 0; i < count; ++i) {
-        if (found[i].depth != 24 && found[i].depth != 32) continue;
         // The screen's default visual if it qualifies: its colormap is ready.
         if (found[i].visualid == defaultId) {
             chosen = found[i].visual;
             depth = found[i].depth;
             break;
         }
-        if (fallback == nullptr || found[i].depth == 24) {
+        const bool better = fallbackDepth > 24 ? found[i].depth < fallbackDepth
+                                               : found[i].depth > fallbackDepth && found[i].depth <= 24;
+        if (fallback == nullptr || better) {
             fallback = found[i].visual;
             fallbackDepth = found[i].depth;
         }
