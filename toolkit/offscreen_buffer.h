@@ -20,10 +20,10 @@ class OffscreenBuffer : private detail::OwnedRaster, public PaintContext {
 public:
     // Largest side of a buffer; larger requests are cut to it, since no
     // editor is anywhere near that size.
-    static constexpr std::int32_t kMaxSide = 8192;
+    static constexpr std::int32_t kMaxSide = 2048;
 
     // A width × height picture in `background`, with the fill and stroke
-    // colours set to it. `owner` is the editor window the picture is meant
+    // colours set to it (an empty one that draws nothing when memory is short). `owner` is the editor window the picture is meant
     // for; its window answers the pointer polls.
     OffscreenBuffer(EditorWindow* owner, std::int32_t width, std::int32_t height,
                     Color background);

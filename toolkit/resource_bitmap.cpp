@@ -1,6 +1,7 @@
 #include "toolkit/resource_bitmap.h"
 
 #include <algorithm>
+#include <new>
 
 #include "toolkit/bitmap_resources.h"
 #include "toolkit/paint_context.h"
@@ -33,9 +34,13 @@ void ResourceBitmap::draw(PaintContext& context, const Rect& rect, Point offset)
 void ResourceBitmap::drawTransparent(PaintContext& context, const Rect& rect, Point offset) {
     if (image.empty()) return;
     if (!maskMade) {
+        try {
+            keyMask.resize(static_cast<std::size_t>(image.width()) *
+                           static_cast<std::size_t>(image.height()));
+        } catch (const std::bad_alloc&) {
+            return;  // drawn as nothing this time; the next draw tries again
+        }
         const std::uint32_t key = colors::transparencyKey.pixel();
-        keyMask.resize(static_cast<std::size_t>(image.width()) *
-                       static_cast<std::size_t>(image.height()));
         std::transform(image.pixels(), image.pixels() + keyMask.size(), keyMask.begin(),
                        [key](std::uint32_t pixel) { return std::uint8_t{pixel == key}; });
         maskMade = true;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/allocation_counter.h"
 #include "tests/toolkit/raster_art.h"
 #include "toolkit/editor_window.h"
 #include "toolkit/embedded_fonts.h"
@@ -257,6 +258,16 @@ TEST(OffscreenBuffer, HostileSizesGiveABoundedBuffer) {
     negative.strokeRect({0, 0, 5, 5});  // drawing on nothing is harmless
     OffscreenBuffer huge(nullptr, kMax, 1, colors::black);
     EXPECT_EQ(huge.width(), OffscreenBuffer::kMaxSide);
+
+    testing_support::failAllocationAfter(1);
+    OffscreenBuffer starved(nullptr, 16, 160, colors::black);
+    testing_support::failAllocationAfter(0);
+    EXPECT_TRUE(starved.surface().empty()) << "no memory: an empty buffer instead of a throw";
+    SoftwareRaster window(2, 2, colors::blue);
+    PaintContext context(window, nullptr, nullptr);
+    starved.fillInterior({-1, -1, 20, 200});
+    starved.blitTo(context, {0, 0, 2, 2}, {0, 0});
+    EXPECT_EQ(art(window), (Art{"bb", "bb"}));
 }
 
 }  // namespace

@@ -120,5 +120,20 @@ TEST_F(ResourceBitmapTest, MaskIsMadeOnceOnTheFirstTransparentDraw) {
     bitmap->release();
 }
 
+TEST_F(ResourceBitmapTest, WithoutMemoryForTheMaskTheDrawSkipsAndTheNextOneWorks) {
+    toolkit_stand_ins::registerPicture(kHandle, pictureOf({"#r"}));
+    auto* bitmap = new ResourceBitmap(kHandle);
+    SoftwareRaster window(2, 1, colors::blue);
+    PaintContext context(window, nullptr, nullptr);
+    testing_support::failAllocationAfter(1);
+    bitmap->drawTransparent(context, {0, 0, 2, 1}, {0, 0});
+    testing_support::failAllocationAfter(0);
+    EXPECT_EQ(art(window), Art{"bb"});
+    EXPECT_FALSE(bitmap->hasTransparencyMask());
+    bitmap->drawTransparent(context, {0, 0, 2, 1}, {0, 0});
+    EXPECT_EQ(art(window), Art{"br"});
+    bitmap->release();
+}
+
 }  // namespace
 }  // namespace toolkit
