@@ -115,7 +115,7 @@ int run(const std::vector<std::string>& arguments) {
         return 0;
     }
     throw std::runtime_error(
-        "usage: resource_generator FONTS fonts OUT.cpp | "
+        "usage: resource_generator FONTS fonts OUT.cpp SAMPLE.png | "
         "resource_generator FONTS pictures NAME OUTDIR");
 }
 
