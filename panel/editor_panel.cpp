@@ -52,6 +52,7 @@ EditorPanel::~EditorPanel() {
 }
 
 std::int32_t EditorPanel::open(void* hostWindow) {
+    if (isWindowBusy()) return 0;  // asked from inside a drag: the old window is still in use
     WindowedEditor::open(hostWindow);
     close();  // a second open without close starts afresh
     try {
@@ -102,6 +103,11 @@ void EditorPanel::addWidgets() {
 }
 
 void EditorPanel::close() {
+    if (isWindowBusy()) {
+        closeDeferred = true;  // the press being handled still uses the window and its widgets
+        return;
+    }
+    closeDeferred = false;
     window.reset();  // destroys the widgets and the child window
     std::fill(sliders.begin(), sliders.end(), nullptr);
     std::fill(readouts.begin(), readouts.end(), nullptr);

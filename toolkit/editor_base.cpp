@@ -45,6 +45,10 @@ void WindowedEditor::idle() {
     // The window system of some platforms delivers the window's events only
     // when asked; presses and repaints are handled before the refresh.
     if (window != nullptr) window->dispatchPendingEvents();
+    if (closeDeferred && !isWindowBusy()) {
+        closeDeferred = false;
+        close();
+    }
     EditorBase::idle();
     if (window != nullptr) window->idleRefresh();
 }

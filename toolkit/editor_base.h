@@ -59,12 +59,17 @@ public:
     void pumpIdle();
 
     EditorWindow* getWindow() const { return window.get(); }
+    // True while the window handles a press: closing must wait until it ends.
+    bool isWindowBusy() const { return window != nullptr && window->isHandlingPress(); }
 
     static constexpr std::uint32_t kIdleIntervalMs = 50;
 
 protected:
     ERect rect{};
     std::unique_ptr<EditorWindow> window;
+    // A close that came while a press was being handled (a host may close
+    // the editor from its idle call during a drag); done by the next idle.
+    bool closeDeferred = false;
 
 private:
     std::uint32_t lastIdleTicks;

@@ -154,11 +154,14 @@ void EditorWindow::showDrawnArea() {
 // Events arrive from the window system's callbacks: a drawing that runs out
 // of memory is dropped there rather than thrown through the host.
 void EditorWindow::windowPressed(Point where, MouseButton) {
+    const bool outerPress = !handlingPress;
+    handlingPress = true;
     try {
         PaintContext context(raster, window.get(), this);
         mouseDown(context, where);
     } catch (const std::bad_alloc&) {
     }
+    if (outerPress) handlingPress = false;
     showDrawnArea();
 }
 

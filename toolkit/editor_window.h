@@ -62,6 +62,9 @@ public:
     const SoftwareRaster& picture() const { return raster; }
     void* getParentWindow() const { return parentWindow; }
     bool isOpen() const { return open; }
+    // True while a press is being handled (a drag may be in progress): the
+    // window must not be destroyed now.
+    bool isHandlingPress() const { return handlingPress; }
     bool isFirstPaintPending() const { return firstPaintPending; }
     const std::vector<Widget*>& getWidgets() const { return widgets; }
 
@@ -80,6 +83,7 @@ private:
     bool firstPaintPending = true;
     bool open = true;
     bool dispatching = false;
+    bool handlingPress = false;
     SoftwareRaster raster;
     Rect drawnArea;  // window area drawn and not yet shown; empty when width or height is 0
     std::unique_ptr<PlatformWindow> window;

@@ -155,6 +155,43 @@ TEST_F(EditorPanelTest, DraggingASliderAutomatesItsParameter) {
     EXPECT_EQ(hostLog.automations[0].value, 0.5f);
 }
 
+// Some hosts run their own interface in audioMasterIdle, which the editor
+// calls during a drag; a close from there waits until the press is handled.
+TEST_F(EditorPanelTest, CloseFromTheHostsIdleDuringADragWaitsForThePressToEnd) {
+    PanelOf<5> editor;
+    ScriptedWindow* window = editor.openPainted(hostWindow());
+    ScriptedPlatform::instance().millisecondsPerPoll = 20;
+    hostLog.duringIdle = [](AEffect* effect) {
+        effect->dispatcher(effect, vst2::effEditClose, 0, 0, nullptr, 0.0f);
+        EXPECT_EQ(effect->dispatcher(effect, vst2::effEditOpen, 0, 0, nullptr, 0.0f), 0);
+    };
+    const std::vector<PointerState> drag{{{25, 160}, toolkit::buttons::left},
+                                         {{25, 150}, toolkit::buttons::left},
+                                         {{25, 140}, toolkit::buttons::left},
+                                         {{25, 130}, toolkit::buttons::left}};
+    // A press that a window system delivers during effEditIdle: closed when it ends.
+    window->queuePress(drag);
+    editor.dispatch(vst2::effEditIdle);
+    EXPECT_GT(hostLog.idles, 0);
+    EXPECT_EQ(hostLog.automations.size(), 3u);
+    EXPECT_EQ(editor.panel->getWindow(), nullptr);
+
+    // A press the host's own message loop delivers: closed by the next idle.
+    hostLog.duringIdle = nullptr;
+    editor.effect.setParameter(0, 0.0f);  // the handle back at the bottom, where the drag starts
+    window = editor.openPainted(hostWindow());
+    hostLog.duringIdle = [](AEffect* effect) {
+        effect->dispatcher(effect, vst2::effEditClose, 0, 0, nullptr, 0.0f);
+    };
+    const int idlesBefore = hostLog.idles;
+    window->press(drag);
+    EXPECT_GT(hostLog.idles, idlesBefore);
+    ASSERT_NE(editor.panel->getWindow(), nullptr);
+    hostLog.duringIdle = nullptr;
+    editor.dispatch(vst2::effEditIdle);
+    EXPECT_EQ(editor.panel->getWindow(), nullptr);
+}
+
 TEST_F(EditorPanelTest, MissingPicturesAndWindowsStillOpen) {
     struct Case {
         const char* name;

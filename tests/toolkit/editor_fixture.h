@@ -56,16 +56,20 @@ struct HostLog {
     };
     std::vector<Automation> automations;
     int idles = 0;
+    void (*duringIdle)(AEffect* effect) = nullptr;  // what the host does when idling
 };
 
 inline HostLog hostLog;
 
-inline vst2::IntPtr VST2_CALLBACK recordingHost(AEffect*, std::int32_t opcode, std::int32_t index,
+inline vst2::IntPtr VST2_CALLBACK recordingHost(AEffect* effect, std::int32_t opcode, std::int32_t index,
                                                 vst2::IntPtr, void*, float value) {
     switch (opcode) {
         case vst2::audioMasterVersion: return 2400;
         case vst2::audioMasterAutomate: hostLog.automations.push_back({index, value}); return 0;
-        case vst2::audioMasterIdle: hostLog.idles += 1; return 0;
+        case vst2::audioMasterIdle:
+            hostLog.idles += 1;
+            if (hostLog.duringIdle != nullptr) hostLog.duringIdle(effect);
+            return 0;
         default: return 0;
     }
 }

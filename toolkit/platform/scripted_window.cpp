@@ -1,6 +1,7 @@
 #include "toolkit/platform/scripted_window.h"
 
 #include <algorithm>
+#include <utility>
 
 
 namespace toolkit {
@@ -51,6 +52,7 @@ void ScriptedWindow::show(const SoftwareRaster& picture, const Rect& area) {
 
 void ScriptedWindow::dispatchPendingEvents() {
     for (; pendingPaints > 0; --pendingPaints) events.windowNeedsPaint();
+    if (!pendingPress.empty()) press(std::exchange(pendingPress, {}));
     if (destroyPending) {
         destroyPending = false;
         destroy();

@@ -37,6 +37,7 @@ public:
     // Events delivered only by the next dispatchPendingEvents.
     void queuePaint() { pendingPaints += 1; }
     void queueDestroy() { destroyPending = true; }
+    void queuePress(const std::vector<PointerState>& path) { pendingPress = path; }
 
     void* parent() const { return parentWindow; }
     // What the toolkit has shown so far, and how often it called `show`.
@@ -53,6 +54,7 @@ private:
     Rect lastArea;
     int pendingPaints = 0;
     bool destroyPending = false;
+    std::vector<PointerState> pendingPress;
     bool gone = false;
 };
 
