@@ -34,13 +34,6 @@ void release(ResourceBitmap* bitmap) {
 
 }  // namespace
 
-void Widget::attachOffscreen(OffscreenBuffer* buffer) {
-    if (buffer == nullptr) return;
-    if (buffer->width() >= size.width() && buffer->height() >= size.height()) {
-        attachedOffscreen = buffer;
-    }
-}
-
 void ValueWidget::refresh(PaintContext& context) {
     if (getValue() != oldValue) {
         draw(context);
