@@ -117,6 +117,8 @@ vst2::IntPtr VST2_CALLBACK hostCallback(AEffect*, std::int32_t opcode, std::int3
     }
 }
 
+// Failure texts leave out the library's path: vsthost puts its own in front.
+
 // A crash inside the plug-in: tell vsthost what happened instead of leaving
 // it to Wine's debugger, then end at once.
 LONG WINAPI reportCrash(EXCEPTION_POINTERS* exception) {
@@ -140,16 +142,16 @@ std::wstring widePath(const std::string& utf8) {
 bool load(const std::string& path) {
     if (library != nullptr) return fail("a plug-in is already loaded");
     library = LoadLibraryW(widePath(path).c_str());
-    if (library == nullptr) return fail("cannot load '" + path + "': " + systemMessage(GetLastError()));
+    if (library == nullptr) return fail("Windows cannot load it: " + systemMessage(GetLastError()));
     auto entry = reinterpret_cast<VstPluginMainProc>(reinterpret_cast<void*>(GetProcAddress(library, "main")));
     if (entry == nullptr) {
         entry = reinterpret_cast<VstPluginMainProc>(reinterpret_cast<void*>(GetProcAddress(library, "VSTPluginMain")));
     }
-    if (entry == nullptr) return fail("'" + path + "' has no VST 2 entry point 'main'");
+    if (entry == nullptr) return fail("it has no VST 2 entry point 'main'");
     AEffect* record = entry(&hostCallback);
-    if (record == nullptr) return fail("'" + path + "': main answered no plug-in");
+    if (record == nullptr) return fail("main answered no plug-in");
     if (record->magic != vst2::kEffectMagic) {
-        return fail("'" + path + "': main answered a record without the VST 2 magic number");
+        return fail("main answered a record without the VST 2 magic number");
     }
     effect = record;
     effect->dispatcher(effect, vst2::effOpen, 0, 0, nullptr, 0.0f);

@@ -1,0 +1,416 @@
+#include "host/bridged_plugin.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace host {
+
+namespace fs = std::filesystem;
+using namespace bridge;
+
+namespace {
+
+// A fresh Wine prefix is made on the first start, which takes a while.
+constexpr int kLoadTimeoutSeconds = 180;
+constexpr int kCallTimeoutSeconds = 30;
+constexpr int kCloseTimeoutSeconds = 10;
+
+constexpr std::uint16_t kMachineI386 = 0x014C;
+constexpr std::uint16_t kMachineAmd64 = 0x8664;
+
+constexpr const char* kWinePackages =
+    "Windows plug-ins run under Wine, which is not installed: as root, run "
+    "'dpkg --add-architecture i386 && apt-get update && apt-get install wine wine64 wine32:i386'";
+
+// Seconds from VSTHOST_BRIDGE_TIMEOUT when set (tests shorten the wait), else `fallback`.
+int timeoutSeconds(int fallback) {
+    const char* text = std::getenv("VSTHOST_BRIDGE_TIMEOUT");
+    if (text == nullptr) return fallback;
+    const int seconds = std::atoi(text);
+    return seconds > 0 ? seconds : fallback;
+}
+
+bool endsWithDll(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string suffix = path.substr(path.size() - 4);
+    std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return std::tolower(c); });
+    return suffix == ".dll";
+}
+
+// The machine field of a Windows executable's header, or nothing when the
+// file is not one.
+std::optional<std::uint16_t> peMachine(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    unsigned char dos[64] = {};
+    if (!file.read(reinterpret_cast<char*>(dos), sizeof dos) || dos[0] != 'M' || dos[1] != 'Z') return std::nullopt;
+    const std::uint32_t headerOffset = dos[0x3C] | (dos[0x3D] << 8) | (dos[0x3E] << 16) |
+                                       (static_cast<std::uint32_t>(dos[0x3F]) << 24);
+    unsigned char header[6] = {};
+    if (!file.seekg(headerOffset) || !file.read(reinterpret_cast<char*>(header), sizeof header)) return std::nullopt;
+    if (header[0] != 'P' || header[1] != 'E' || header[2] != 0 || header[3] != 0) return std::nullopt;
+    return static_cast<std::uint16_t>(header[4] | (header[5] << 8));
+}
+
+std::optional<std::string> findInPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream directories(path != nullptr ? path : "/usr/bin:/bin");
+    std::string directory;
+    while (std::getline(directories, directory, ':')) {
+        const fs::path candidate = fs::path(directory.empty() ? "." : directory) / program;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    }
+    return std::nullopt;
+}
+
+// Where the bridges are looked for: VSTHOST_BRIDGE_DIR, next to vsthost, and
+// the Windows build folders of the source tree vsthost was built from.
+std::vector<fs::path> bridgeDirectories() {
+    std::vector<fs::path> directories;
+    if (const char* directory = std::getenv("VSTHOST_BRIDGE_DIR")) directories.emplace_back(directory);
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (!error) directories.push_back(self.parent_path());
+    std::stringstream built(VSTHOST_BRIDGE_DIRS);
+    std::string directory;
+    while (std::getline(built, directory, ':')) {
+        if (!directory.empty()) directories.emplace_back(directory);
+    }
+    return directories;
+}
+
+std::optional<fs::path> findBridge(const std::string& name, std::string& looked) {
+    for (const fs::path& directory : bridgeDirectories()) {
+        const fs::path candidate = directory / name;
+        if (fs::is_regular_file(candidate)) return candidate;
+        looked += (looked.empty() ? "" : ", ") + directory.string();
+    }
+    return std::nullopt;
+}
+
+// Wine's drive Z: is the Linux root.
+std::string windowsPath(const fs::path& path) {
+    std::string text = "Z:" + fs::absolute(path).lexically_normal().string();
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+}
+
+// Starts `wine bridge` with pipes on its standard input and output.
+bool startBridge(const std::string& wine, const fs::path& bridgeExe, pid_t& process, int& requests, int& answers,
+                 std::string& error) {
+    int toBridge[2], fromBridge[2];
+    if (pipe2(toBridge, O_CLOEXEC) != 0) {
+        error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return false;
+    }
+    if (pipe2(fromBridge, O_CLOEXEC) != 0) {
+        error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        close(toBridge[0]);
+        close(toBridge[1]);
+        return false;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(toBridge[0], STDIN_FILENO);
+        dup2(fromBridge[1], STDOUT_FILENO);
+        // Quiet Wine, and no offer to install .NET or a browser into a new prefix.
+        setenv("WINEDEBUG", "-all", 0);
+        setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 0);
+        const std::string exe = bridgeExe.string();
+        execl(wine.c_str(), wine.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(toBridge[0]);
+    close(fromBridge[1]);
+    if (child < 0) {
+        error = std::string("cannot start Wine: ") + std::strerror(errno);
+        close(toBridge[1]);
+        close(fromBridge[0]);
+        return false;
+    }
+    process = child;
+    requests = toBridge[1];
+    answers = fromBridge[0];
+    return true;
+}
+
+enum class Transfer { done, closed, timedOut };
+
+Transfer writeAll(int fd, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t put = write(fd, bytes, size);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return Transfer::closed;
+        bytes += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return Transfer::done;
+}
+
+Transfer readAll(int fd, void* data, std::size_t size, std::chrono::steady_clock::time_point deadline) {
+    auto* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                std::chrono::steady_clock::now());
+        if (left.count() <= 0) return Transfer::timedOut;
+        pollfd watch{fd, POLLIN, 0};
+        const int ready = poll(&watch, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return Transfer::closed;
+        if (ready == 0) continue;
+        const ssize_t got = read(fd, bytes, size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return Transfer::closed;
+        bytes += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return Transfer::done;
+}
+
+}  // namespace
+
+bool isWindowsLibrary(const std::string& path) { return endsWithDll(path) || peMachine(path); }
+
+BridgedPlugin::BridgedPlugin(std::string path, pid_t process, int requests, int answers)
+    : libraryPath(std::move(path)), bridgeProcess(process), requestPipe(requests), answerPipe(answers) {
+    proxy.magic = vst2::kEffectMagic;
+    proxy.object = this;
+    proxy.dispatcher = &BridgedPlugin::proxyDispatcher;
+    proxy.setParameter = &BridgedPlugin::proxySetParameter;
+    proxy.getParameter = &BridgedPlugin::proxyGetParameter;
+}
+
+std::unique_ptr<BridgedPlugin> BridgedPlugin::load(const std::string& path, std::string& error) {
+    std::error_code fileError;
+    if (!fs::exists(path, fileError)) {
+        error = "'" + path + "' does not exist";
+        return nullptr;
+    }
+    const auto machine = peMachine(path);
+    if (!machine) {
+        error = "'" + path + "' is not a Windows library";
+        return nullptr;
+    }
+    if (*machine != kMachineI386 && *machine != kMachineAmd64) {
+        char code[8];
+        std::snprintf(code, sizeof code, "%04X", *machine);
+        error = "'" + path + "' is a Windows library for another processor (machine 0x" + code +
+                "); only 32-bit and 64-bit x86 libraries run under Wine here";
+        return nullptr;
+    }
+    const auto wine = findInPath("wine");
+    if (!wine) {
+        error = kWinePackages;
+        return nullptr;
+    }
+    const std::string bridgeName = *machine == kMachineI386 ? "vstbridge32.exe" : "vstbridge64.exe";
+    std::string looked;
+    const auto bridgeExe = findBridge(bridgeName, looked);
+    if (!bridgeExe) {
+        error = "cannot run '" + path + "': no " + bridgeName + " in " + looked +
+                " (script/build-windows builds it)";
+        return nullptr;
+    }
+
+    // A bridge that dies must not take vsthost with it on the next write.
+    signal(SIGPIPE, SIG_IGN);
+    pid_t process = -1;
+    int requests = -1, answers = -1;
+    if (!startBridge(*wine, *bridgeExe, process, requests, answers, error)) return nullptr;
+    std::unique_ptr<BridgedPlugin> plugin(new BridgedPlugin(path, process, requests, answers));
+    const std::string windows = windowsPath(path);
+    try {
+        const Answer answer = plugin->call(RequestKind::load, 0, 0, 0, 0.0f, windows.data(), windows.size(),
+                                           timeoutSeconds(kLoadTimeoutSeconds));
+        if (answer.header.status != static_cast<std::uint32_t>(Status::ok)) {
+            error = "'" + path + "' under Wine: " + std::string(answer.block.begin(), answer.block.end());
+            plugin->stopBridge();
+            return nullptr;
+        }
+    } catch (const BridgeError& failure) {
+        error = failure.what();
+        return nullptr;
+    }
+    return plugin;
+}
+
+BridgedPlugin::~BridgedPlugin() {
+    if (bridgeProcess <= 0) return;
+    try {
+        stop();
+        call(RequestKind::close, 0, 0, 0, 0.0f, nullptr, 0, kCloseTimeoutSeconds);
+    } catch (const BridgeError&) {
+        // Already stopped; nothing more to tell at this point.
+    }
+    stopBridge();
+}
+
+void BridgedPlugin::stopBridge() {
+    if (bridgeProcess <= 0) return;
+    close(requestPipe);
+    close(answerPipe);
+    // The bridge ends on its own once its input closes; one that does not is stopped.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kCloseTimeoutSeconds);
+    while (waitpid(bridgeProcess, nullptr, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(bridgeProcess, SIGKILL);
+            waitpid(bridgeProcess, nullptr, 0);
+            break;
+        }
+        usleep(10000);
+    }
+    bridgeProcess = -1;
+}
+
+void BridgedPlugin::bridgeFailed(const std::string& reason) {
+    if (bridgeProcess > 0) {
+        kill(bridgeProcess, SIGKILL);
+        stopBridge();
+    }
+    throw BridgeError("'" + libraryPath + "' under Wine: " + reason);
+}
+
+BridgedPlugin::Answer BridgedPlugin::call(RequestKind kind, std::int32_t opcode, std::int32_t index,
+                                          std::int64_t value, float opt, const void* payload,
+                                          std::size_t blockBytes, int timeout) {
+    if (bridgeProcess <= 0) throw BridgeError("'" + libraryPath + "' under Wine: the bridge has already ended");
+    if (blockBytes > kMaxBlockBytes) throw BridgeError("'" + libraryPath + "': request too large for the bridge");
+    RequestHeader request{kRequestMagic, static_cast<std::uint32_t>(kind), value, opcode, index, opt,
+                          static_cast<std::uint32_t>(blockBytes)};
+    if (writeAll(requestPipe, &request, sizeof request) != Transfer::done ||
+        writeAll(requestPipe, payload, blockBytes) != Transfer::done) {
+        bridgeFailed("the bridge ended (the plug-in crashed or Wine could not start it)");
+    }
+    const int seconds = timeout > 0 ? timeout : timeoutSeconds(kCallTimeoutSeconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    const auto receive = [&](void* data, std::size_t size) {
+        switch (readAll(answerPipe, data, size, deadline)) {
+            case Transfer::done: return;
+            case Transfer::timedOut:
+                bridgeFailed("the plug-in did not answer within " + std::to_string(seconds) +
+                             " seconds; the bridge was stopped");
+            case Transfer::closed:
+                bridgeFailed("the bridge ended without an answer (the plug-in crashed or Wine could not start it)");
+        }
+    };
+    Answer answer;
+    receive(&answer.header, sizeof answer.header);
+    const AnswerHeader& header = answer.header;
+    if (header.magic != kAnswerMagic || header.status > static_cast<std::uint32_t>(Status::failed) ||
+        header.automationCount > kMaxAutomationEvents || header.blockBytes > kMaxBlockBytes) {
+        bridgeFailed("the bridge answered garbage");
+    }
+    std::vector<AutomationRecord> changes(header.automationCount);
+    receive(changes.data(), changes.size() * sizeof(AutomationRecord));
+    answer.block.resize(header.blockBytes);
+    receive(answer.block.data(), answer.block.size());
+
+    for (const AutomationRecord& change : changes) automationEvents.push_back({change.index, change.value});
+    if (header.status == static_cast<std::uint32_t>(Status::ok)) {
+        updateProxy(header.record);
+    } else if (kind != RequestKind::load) {
+        // The bridge's own refusal, or its report of a crash inside the plug-in.
+        const std::string reason(answer.block.begin(), answer.block.end());
+        bridgeFailed(reason.empty() ? "the bridge refused the request" : reason);
+    }
+    return answer;
+}
+
+void BridgedPlugin::updateProxy(const RecordFields& fields) {
+    proxy.magic = fields.magic;
+    proxy.numPrograms = fields.numPrograms;
+    proxy.numParams = fields.numParams;
+    proxy.numInputs = fields.numInputs;
+    proxy.numOutputs = fields.numOutputs;
+    proxy.flags = fields.flags;
+    proxy.initialDelay = fields.initialDelay;
+    proxy.uniqueID = fields.uniqueID;
+    proxy.version = fields.version;
+    proxy.ioRatio = fields.ioRatio;
+    proxy.process = (fields.entries & hasProcess) != 0 ? &BridgedPlugin::proxyProcess : nullptr;
+    proxy.processReplacing =
+        (fields.entries & hasProcessReplacing) != 0 ? &BridgedPlugin::proxyProcessReplacing : nullptr;
+}
+
+vst2::IntPtr BridgedPlugin::dispatch(std::int32_t opcode, std::int32_t index, vst2::IntPtr value, void* ptr,
+                                     float opt) {
+    if (ptr != nullptr) return 0;  // memory of this process cannot reach the plug-in
+    return static_cast<vst2::IntPtr>(call(RequestKind::dispatch, opcode, index, value, opt).header.result);
+}
+
+std::string BridgedPlugin::text(std::int32_t opcode, std::int32_t index) {
+    const Answer answer = call(RequestKind::text, opcode, index, 0, 0.0f);
+    const std::size_t length = std::min(answer.block.size(), kTextBytes - 1);
+    return std::string(answer.block.begin(), answer.block.begin() + static_cast<std::ptrdiff_t>(length));
+}
+
+float BridgedPlugin::getParameter(std::int32_t index) {
+    return call(RequestKind::getParameter, 0, index, 0, 0.0f).header.floatResult;
+}
+
+void BridgedPlugin::setParameter(std::int32_t index, float value) {
+    call(RequestKind::setParameter, 0, index, 0, value);
+}
+
+// The host hands max(numInputs, 1) inputs and at least numOutputs outputs, as
+// render.cpp does; the answer carries the plug-in's output channels.
+void BridgedPlugin::processBlock(float** inputs, float** outputs, std::int32_t frames, bool accumulating) {
+    if (frames <= 0) return;
+    const auto frameCount = static_cast<std::size_t>(frames);
+    const auto inputCount = static_cast<std::size_t>(std::clamp(proxy.numInputs, 1, kMaxChannels));
+    const auto outputCount = static_cast<std::size_t>(std::clamp(proxy.numOutputs, 1, kMaxChannels));
+    scratch.resize(inputCount * frameCount);
+    for (std::size_t c = 0; c < inputCount; ++c) std::copy_n(inputs[c], frameCount, scratch.data() + c * frameCount);
+    const Answer answer = call(RequestKind::process, accumulating ? 1 : 0, frames,
+                               static_cast<std::int64_t>(outputCount), 0.0f, scratch.data(),
+                               scratch.size() * sizeof(float));
+    if (answer.block.size() != outputCount * frameCount * sizeof(float)) bridgeFailed("the bridge answered garbage");
+    for (std::size_t c = 0; c < outputCount; ++c) {
+        const char* source = answer.block.data() + c * frameCount * sizeof(float);
+        for (std::size_t i = 0; i < frameCount; ++i) {
+            float sample;
+            std::memcpy(&sample, source + i * sizeof(float), sizeof sample);
+            // The accumulating entry adds to what the host's buffers hold.
+            outputs[c][i] = accumulating ? outputs[c][i] + sample : sample;
+        }
+    }
+}
+
+vst2::IntPtr VST2_CALLBACK BridgedPlugin::proxyDispatcher(AEffect* effect, std::int32_t opcode,
+                                                          std::int32_t index, vst2::IntPtr value, void* ptr,
+                                                          float opt) {
+    return static_cast<BridgedPlugin*>(effect->object)->dispatch(opcode, index, value, ptr, opt);
+}
+
+void VST2_CALLBACK BridgedPlugin::proxyProcess(AEffect* effect, float** inputs, float** outputs,
+                                               std::int32_t frames) {
+    static_cast<BridgedPlugin*>(effect->object)->processBlock(inputs, outputs, frames, true);
+}
+
+void VST2_CALLBACK BridgedPlugin::proxyProcessReplacing(AEffect* effect, float** inputs, float** outputs,
+                                                        std::int32_t frames) {
+    static_cast<BridgedPlugin*>(effect->object)->processBlock(inputs, outputs, frames, false);
+}
+
+void VST2_CALLBACK BridgedPlugin::proxySetParameter(AEffect* effect, std::int32_t index, float value) {
+    static_cast<BridgedPlugin*>(effect->object)->setParameter(index, value);
+}
+
+float VST2_CALLBACK BridgedPlugin::proxyGetParameter(AEffect* effect, std::int32_t index) {
+    return static_cast<BridgedPlugin*>(effect->object)->getParameter(index);
+}
+
+}  // namespace host

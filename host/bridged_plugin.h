@@ -1,0 +1,75 @@
+// A Windows VST 2 plug-in run under Wine: vsthost starts the bridge program of
+// the library's width (vstbridge32.exe or vstbridge64.exe) and drives the
+// plug-in through it, request by request, over the bridge's standard input
+// and output. A bridge that crashes, stops answering or answers garbage ends
+// the call with a `BridgeError`.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/bridge/bridge_protocol.h"
+#include "host/plugin.h"
+
+namespace host {
+
+class BridgeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// True for a file named *.dll or one that starts like a Windows executable.
+bool isWindowsLibrary(const std::string& path);
+
+class BridgedPlugin final : public Plugin {
+public:
+    static std::unique_ptr<BridgedPlugin> load(const std::string& path, std::string& error);
+    ~BridgedPlugin() override;
+
+    AEffect& record() override { return proxy; }
+    vst2::IntPtr dispatch(std::int32_t opcode, std::int32_t index = 0, vst2::IntPtr value = 0,
+                          void* ptr = nullptr, float opt = 0.0f) override;
+    std::string text(std::int32_t opcode, std::int32_t index = 0) override;
+    float getParameter(std::int32_t index) override;
+    void setParameter(std::int32_t index, float value) override;
+    const std::vector<AutomationEvent>& automation() const override { return automationEvents; }
+
+private:
+    struct Answer {
+        bridge::AnswerHeader header{};
+        std::vector<char> block;
+    };
+
+    BridgedPlugin(std::string path, pid_t process, int requests, int answers);
+
+    // Sends one request and waits for its answer; throws `BridgeError` when
+    // the bridge fails and `failedAnswer` when the plug-in refused.
+    Answer call(bridge::RequestKind kind, std::int32_t opcode, std::int32_t index, std::int64_t value,
+                float opt, const void* payload = nullptr, std::size_t blockBytes = 0, int timeoutSeconds = 0);
+    [[noreturn]] void bridgeFailed(const std::string& reason);
+    void stopBridge();
+    void updateProxy(const bridge::RecordFields& fields);
+    void processBlock(float** inputs, float** outputs, std::int32_t frames, bool accumulating);
+
+    static vst2::IntPtr VST2_CALLBACK proxyDispatcher(AEffect* effect, std::int32_t opcode, std::int32_t index,
+                                                      vst2::IntPtr value, void* ptr, float opt);
+    static void VST2_CALLBACK proxyProcess(AEffect* effect, float** inputs, float** outputs, std::int32_t frames);
+    static void VST2_CALLBACK proxyProcessReplacing(AEffect* effect, float** inputs, float** outputs,
+                                                    std::int32_t frames);
+    static void VST2_CALLBACK proxySetParameter(AEffect* effect, std::int32_t index, float value);
+    static float VST2_CALLBACK proxyGetParameter(AEffect* effect, std::int32_t index);
+
+    std::string libraryPath;
+    pid_t bridgeProcess;
+    int requestPipe;
+    int answerPipe;
+    AEffect proxy{};
+    std::vector<AutomationEvent> automationEvents;
+    std::vector<float> scratch;
+};
+
+}  // namespace host

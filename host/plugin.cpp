@@ -1,0 +1,29 @@
+#include "host/plugin.h"
+
+#include "host/bridged_plugin.h"
+#include "host/hosted_plugin.h"
+
+namespace host {
+
+void Plugin::start(float sampleRate, std::int32_t blockSize) {
+    rate = sampleRate;
+    block = blockSize;
+    dispatch(vst2::effSetSampleRate, 0, 0, nullptr, sampleRate);
+    dispatch(vst2::effSetBlockSize, 0, blockSize);
+    dispatch(vst2::effSetBlockSizeAndSampleRate, 0, blockSize, nullptr, sampleRate);
+    dispatch(vst2::effMainsChanged, 0, 1);
+    running = true;
+}
+
+void Plugin::stop() {
+    if (!running) return;
+    dispatch(vst2::effMainsChanged, 0, 0);
+    running = false;
+}
+
+std::unique_ptr<Plugin> loadPlugin(const std::string& path, std::string& error) {
+    if (isWindowsLibrary(path)) return BridgedPlugin::load(path, error);
+    return HostedPlugin::load(path, error);
+}
+
+}  // namespace host

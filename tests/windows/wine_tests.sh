@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# The Windows plug-in libraries under Wine, checked against the Linux build:
+# each DLL's export and import tables, its record, parameters and programs,
+# and a render of the demo signal through every program, sample for sample;
+# then vsthost's errors for DLLs and bridges that misbehave.
+#
+# usage: wine_tests.sh VSTHOST LINUX_PLUGIN_DIR WIN32_BUILD_DIR WIN64_BUILD_DIR WORK_DIR
+# Wine runs in WORK_DIR/wineprefix (made on first use) unless WINEPREFIX is set.
+set -uo pipefail
+
+if (($# != 5)); then
+    sed -n '2,8p' "$0" >&2
+    exit 2
+fi
+vsthost=$1 linux_plugins=$2 work=$(realpath -m "$5")
+declare -A build=([32]=$3 [64]=$4)
+declare -A objdump=([32]=i686-w64-mingw32-objdump [64]=x86_64-w64-mingw32-objdump)
+compare_wav="$(dirname "$0")/compare_wav.py"
+plugins=(Quorvane Tellimor Ambrelic Orvethil Pallimund Wendrake Hollistra)
+# Libraries every Windows installation has; nothing else may be imported.
+system_libraries='^(kernel32|user32|gdi32|msvcrt)\.dll$'
+
+export WINEDEBUG=-all
+export WINEPREFIX=${WINEPREFIX:-$work/wineprefix}
+mkdir -p "$work"
+failures=0
+
+pass() { echo "PASS $1"; }
+failed() {
+    echo "FAIL $1"
+    shift
+    printf '    %s\n' "$@"
+    failures=$((failures + 1))
+}
+
+# A new prefix takes a while; make it before anything is timed.
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "making the Wine prefix $WINEPREFIX"
+    WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot --init >/dev/null 2>&1
+fi
+
+echo "== export and import tables"
+for width in 32 64; do
+    for library in "${build[$width]}"/plugins/*.dll "${build[$width]}"/bin/vstbridge$width.exe; do
+        name="$width-bit $(basename "$library")"
+        table=$("${objdump[$width]}" -p "$library")
+        imports=$(sed -n 's/^\s*DLL Name: //p' <<<"$table" | tr 'A-Z' 'a-z' | sort -u)
+        foreign=$(grep -Ev "$system_libraries" <<<"$imports")
+        if [ -n "$foreign" ]; then
+            failed "$name imports only system libraries" "imports: $(tr '\n' ' ' <<<"$imports")"
+            continue
+        fi
+        if [[ $library == *.dll ]]; then
+            exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[ *[0-9]*\] //p' <<<"$table")
+            if [ "$exports" != main ]; then
+                failed "$name exports exactly main" "exports: $(tr '\n' ' ' <<<"$exports")"
+                continue
+            fi
+        fi
+        pass "$name: export and import tables"
+    done
+done
+
+echo "== record, parameters and programs equal the Linux build's"
+for plugin in "${plugins[@]}"; do
+    expected=$("$vsthost" info "$linux_plugins/$plugin.so" 2>&1 | tail -n +2)
+    for width in 32 64; do
+        actual=$("$vsthost" info "${build[$width]}/plugins/$plugin.dll" 2>&1 | tail -n +2)
+        if [ "$actual" == "$expected" ]; then
+            pass "$width-bit $plugin: info"
+        else
+            failed "$width-bit $plugin: info" "$(diff <(echo "$expected") <(echo "$actual") | head -20)"
+        fi
+    done
+done
+
+echo "== the demo signal through every program equals the Linux build's render"
+for plugin in "${plugins[@]}"; do
+    for program in 0 1 2 3 4; do
+        linux_render="$work/$plugin-$program-linux.wav"
+        if ! "$vsthost" render -P "$program" "$linux_plugins/$plugin.so" "$linux_render" >/dev/null 2>&1; then
+            failed "$plugin program $program: Linux render"
+            continue
+        fi
+        for width in 32 64; do
+            render="$work/$plugin-$program-win$width.wav"
+            if ! output=$("$vsthost" render -P "$program" "${build[$width]}/plugins/$plugin.dll" "$render" 2>&1); then
+                failed "$width-bit $plugin program $program: render" "$output"
+            elif ! difference=$("$compare_wav" "$linux_render" "$render"); then
+                failed "$width-bit $plugin program $program: same samples as Linux" "$difference"
+            else
+                pass "$width-bit $plugin program $program: same samples as Linux"
+            fi
+            rm -f "$render"
+        done
+        rm -f "$linux_render"
+    done
+done
+
+echo "== misbehaving libraries and bridges: one error line and a failing exit"
+printf 'not a library\n' >"$work/text.dll"
+# A 64-bit library with the header's machine field changed to ARM64.
+cp "${build[64]}/plugins/Tellimor.dll" "$work/arm64.dll"
+pe_header=$(od -An -tu4 -j60 -N4 "$work/arm64.dll" | tr -d ' ')
+printf '\x64\xAA' | dd of="$work/arm64.dll" bs=1 seek=$((pe_header + 4)) conv=notrunc status=none
+test_plugins=${build[64]}/test-plugins
+# name | environment | command | text the error must contain
+cases=(
+    "missing DLL||info $work/absent.dll|does not exist"
+    "text file named .dll||info $work/text.dll|is not a Windows library"
+    "DLL for another processor||info $work/arm64.dll|another processor"
+    "library without main||info $test_plugins/library_without_main.dll|no VST 2 entry point"
+    "main answers null (64-bit)||info $test_plugins/plugin_answers_null.dll|main answered no plug-in"
+    "main answers null (32-bit)||info ${build[32]}/test-plugins/plugin_answers_null.dll|main answered no plug-in"
+    "crash in main||info $test_plugins/plugin_crashes_in_main.dll|crashed in the bridge"
+    "crash while processing||render $test_plugins/plugin_crashes_in_process.dll $work/crash.wav|crashed in the bridge"
+    "hang in main|VSTHOST_BRIDGE_TIMEOUT=3|info $test_plugins/plugin_hangs_in_main.dll|did not answer within 3 seconds"
+    "bridge answering garbage|VSTHOST_BRIDGE_DIR=$test_plugins/garbage-bridge|info ${build[64]}/plugins/Tellimor.dll|answered garbage"
+    "Wine missing|PATH=/nonexistent|info ${build[64]}/plugins/Tellimor.dll|apt-get install wine wine64 wine32:i386"
+)
+for entry in "${cases[@]}"; do
+    IFS='|' read -r name environment command expected <<<"$entry"
+    # shellcheck disable=SC2086 # the command is words on purpose
+    output=$(env $environment "$vsthost" $command 2>&1 >/dev/null)
+    status=$?
+    lines=$(grep -c . <<<"$output")
+    if ((status != 0)) && ((lines == 1)) && grep -qF -- "$expected" <<<"$output"; then
+        pass "$name: $output"
+    else
+        failed "$name" "exit $status, wanted an error containing '$expected', got:" "$output"
+    fi
+done
+
+if ((failures > 0)); then
+    echo "wine tests: $failures failed"
+    exit 1
+fi
+echo "wine tests: all passed"
