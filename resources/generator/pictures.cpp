@@ -21,6 +21,8 @@ constexpr int kTrackWidth = 16;
 constexpr int kTrackHeight = 160;
 constexpr int kHandleWidth = 14;
 constexpr int kHandleHeight = 12;
+// The handle's grip line, the row a scale mark points at.
+constexpr int kGripRow = kHandleHeight / 2 - 1;
 constexpr int kHandleTopAtFull = kSliderTop;                                     // value 1.0
 constexpr int kHandleTopAtZero = kSliderTop + kTrackHeight - kHandleHeight - 1;  // value 0.0
 constexpr int kReadoutLeft = 10;
@@ -123,7 +125,7 @@ void drawBay(Image& image, const Bay& bay) {
 void drawScale(Image& image, int column, Rgb accent) {
     const int left = sliderLeft(column);
     for (int step = 0; step <= 10; ++step) {
-        const int row = handleTop(step / 10.0) + kHandleHeight / 2;
+        const int row = handleTop(step / 10.0) + kGripRow;
         const bool major = step % 5 == 0;
         if (major) {
             const Rgb color = mix(kBay, accent, 0.85);
@@ -243,6 +245,8 @@ Image drawHandle() {
     constexpr Rgb kTopFace{0xE6, 0xE8, 0xEC};
     constexpr Rgb kBottomFace{0x92, 0x96, 0x9E};
     constexpr Rgb kGrip{0x26, 0x28, 0x2D};
+    constexpr Rgb kGripHighlight{0xEE, 0xF0,
+                                 0xF2};  // never pure white: white is the transparency key
     for (int y = 0; y < kHandleHeight; ++y) {
         for (int x = 0; x < kHandleWidth; ++x) {
             const bool edgeRow = y == 0 || y == kHandleHeight - 1;
@@ -258,7 +262,8 @@ Image drawHandle() {
             handle.set(x, y, color);
         }
     }
-    handle.horizontalLine(2, kHandleWidth - 2, kHandleHeight / 2 - 1, kGrip);
+    handle.horizontalLine(2, kHandleWidth - 2, kGripRow, kGrip);
+    handle.horizontalLine(2, kHandleWidth - 2, kGripRow + 1, kGripHighlight);
     return handle;
 }
 
