@@ -2,7 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <string_view>
 
 namespace host {
 
@@ -12,6 +15,26 @@ namespace {
 
 constexpr IntPtr kHostVersion = 2400;
 constexpr std::size_t kTextBufferSize = 512;
+// The host's interface thread (a plug-in asks this during editor calls).
+constexpr IntPtr kUserInterfaceLevel = 1;
+constexpr IntPtr kEnglish = 1;
+
+// Host texts go into buffers the interface sizes at 64 bytes.
+IntPtr copyHostText(void* destination, std::string_view text) {
+    if (destination == nullptr) return 0;
+    constexpr std::size_t kHostTextSize = 64;
+    const std::size_t length = std::min(text.size(), kHostTextSize - 1);
+    std::memcpy(destination, text.data(), length);
+    static_cast<char*>(destination)[length] = '\0';
+    return 1;
+}
+
+// The capabilities this host has; everything else is answered "don't know" (0).
+IntPtr hostCanDo(const void* query) {
+    if (query == nullptr) return 0;
+    const std::string_view asked(static_cast<const char*>(query), strnlen(static_cast<const char*>(query), 64));
+    return asked == "sizeWindow" || asked == "supplyIdle" ? 1 : 0;
+}
 
 // The instance being created: `main` calls back before it has a record to
 // hand us, and some plug-ins ask for the rate during construction.
@@ -87,24 +110,8 @@ void HostedPlugin::setParameter(std::int32_t index, float value) {
     effect->setParameter(effect, index, value);
 }
 
-void HostedPlugin::start(float sampleRate, std::int32_t blockSize) {
-    rate = sampleRate;
-    block = blockSize;
-    dispatch(effSetSampleRate, 0, 0, nullptr, sampleRate);
-    dispatch(effSetBlockSize, 0, blockSize);
-    dispatch(effSetBlockSizeAndSampleRate, 0, blockSize, nullptr, sampleRate);
-    dispatch(effMainsChanged, 0, 1);
-    running = true;
-}
-
-void HostedPlugin::stop() {
-    if (!running) return;
-    dispatch(effMainsChanged, 0, 0);
-    running = false;
-}
-
 IntPtr VST2_CALLBACK HostedPlugin::callback(AEffect* record, std::int32_t opcode, std::int32_t index,
-                                           IntPtr, void*, float opt) {
+                                           IntPtr value, void* ptr, float opt) {
     HostedPlugin* self = record != nullptr && record->user != nullptr
                              ? static_cast<HostedPlugin*>(record->user)
                              : constructing;
@@ -116,7 +123,22 @@ IntPtr VST2_CALLBACK HostedPlugin::callback(AEffect* record, std::int32_t opcode
         case audioMasterGetSampleRate:
             return self != nullptr ? static_cast<IntPtr>(self->rate) : 44100;
         case audioMasterGetBlockSize: return self != nullptr ? self->block : 512;
-        default: return 0;  // idle, capabilities and everything else: nothing to offer
+        case audioMasterIdle:
+            if (self != nullptr && self->onHostIdle) self->onHostIdle();
+            return 1;
+        case audioMasterSizeWindow:
+            if (self == nullptr || !self->onSizeWindow) return 0;
+            return self->onSizeWindow(index, static_cast<std::int32_t>(value)) ? 1 : 0;
+        case audioMasterGetCurrentProcessLevel: return kUserInterfaceLevel;
+        case audioMasterGetLanguage: return kEnglish;
+        case audioMasterGetVendorString: return copyHostText(ptr, "vsthost");
+        case audioMasterGetProductString: return copyHostText(ptr, "vsthost");
+        case audioMasterGetVendorVersion: return 1;
+        case audioMasterCanDo: return hostCanDo(ptr);
+        case audioMasterUpdateDisplay:
+        case audioMasterBeginEdit:
+        case audioMasterEndEdit: return 1;  // nothing cached to refresh; edits need no grouping here
+        default: return 0;  // time info, MIDI and everything else: nothing to offer
     }
 }
 

@@ -3,47 +3,36 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "host/plugin.h"
 #include "vst2/aeffect.h"
 
 namespace host {
 
-struct AutomationEvent {
-    std::int32_t index;
-    float value;
-};
-
-class HostedPlugin {
+class HostedPlugin final : public Plugin {
 public:
     // Loads the library at `path` and makes one instance. On failure answers
     // null and sets `error` to a one-line reason.
     static std::unique_ptr<HostedPlugin> load(const std::string& path, std::string& error);
 
-    ~HostedPlugin();
-    HostedPlugin(const HostedPlugin&) = delete;
-    HostedPlugin& operator=(const HostedPlugin&) = delete;
+    ~HostedPlugin() override;
 
-    AEffect& record() { return *effect; }
+    AEffect& record() override { return *effect; }
     vst2::IntPtr dispatch(std::int32_t opcode, std::int32_t index = 0, vst2::IntPtr value = 0,
-                          void* ptr = nullptr, float opt = 0.0f);
+                          void* ptr = nullptr, float opt = 0.0f) override;
+    std::string text(std::int32_t opcode, std::int32_t index = 0) override;
+    float getParameter(std::int32_t index) override;
+    void setParameter(std::int32_t index, float value) override;
+    const std::vector<AutomationEvent>& automation() const override { return automationEvents; }
 
-    // Text answers of the dispatcher, read through a zeroed buffer large
-    // enough for plug-ins that write more than the interface allows.
-    std::string text(std::int32_t opcode, std::int32_t index = 0);
-
-    float getParameter(std::int32_t index);
-    void setParameter(std::int32_t index, float value);
-
-    // Announces the rate and block size, then switches the plug-in on.
-    void start(float sampleRate, std::int32_t blockSize);
-    void stop();
-
-    float sampleRate() const { return rate; }
-    std::int32_t blockSize() const { return block; }
-    const std::vector<AutomationEvent>& automation() const { return automationEvents; }
+    // What the host does when the plug-in asks it to idle (for example during
+    // a drag in its editor) and to resize the editor's window.
+    std::function<void()> onHostIdle;
+    std::function<bool(std::int32_t width, std::int32_t height)> onSizeWindow;
 
 private:
     HostedPlugin(void* library, AEffect* effect);
@@ -53,9 +42,6 @@ private:
 
     void* library;
     AEffect* effect;
-    float rate = 44100.0f;
-    std::int32_t block = 512;
-    bool running = false;
     std::vector<AutomationEvent> automationEvents;
 };
 

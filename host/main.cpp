@@ -1,8 +1,12 @@
-// vsthost: loads a VST 2 plug-in library as a host does, shows what it offers
-// and renders audio files (or a built-in demo signal) through it.
+// vsthost: loads a VST 2 plug-in library as a host does, shows what it offers,
+// renders audio files (or a built-in demo signal) through it, and opens its
+// editor for a screenshot or for a person to try.
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -14,7 +18,10 @@
 
 #include "host/audio_file.h"
 #include "host/demo_signal.h"
+#include "host/editor_session.h"
 #include "host/hosted_plugin.h"
+#include "host/png_file.h"
+#include "host/private_x_server.h"
 #include "host/render.h"
 
 namespace {
@@ -41,14 +48,41 @@ constexpr std::string_view kRenderUsage =
     "  --accumulate          use the accumulating entry instead of the replacing one\n"
     "  --tail SECONDS        silence appended so echoes ring out (default 1)\n";
 
+constexpr std::string_view kScreenshotUsage =
+    "usage: vsthost screenshot [options] PLUGIN OUT.png\n"
+    "\n"
+    "Opens the plug-in's editor in a window of its own, as a Linux host does, waits\n"
+    "until it has painted and writes the window's picture to OUT.png. Without a\n"
+    "reachable DISPLAY a private Xvfb is started for the shot.\n"
+    "\n"
+    "options:\n"
+    "  --program N, -P N     select program N first\n"
+    "  --param I=V, -p I=V   set parameter I to V, 0 to 1 (after the program; repeatable)\n";
+
+constexpr std::string_view kEditUsage =
+    "usage: vsthost edit [options] PLUGIN\n"
+    "\n"
+    "Opens the plug-in's editor in a window on your display and prints every\n"
+    "parameter change the editor reports (index, value, display text) until the\n"
+    "window is closed or Ctrl-C is pressed.\n"
+    "\n"
+    "options:\n"
+    "  --program N, -P N     select program N first\n"
+    "  --param I=V, -p I=V   set parameter I to V, 0 to 1 (after the program; repeatable)\n";
+
 constexpr std::string_view kCommandsUsage =
     "usage: vsthost info PLUGIN\n"
     "       vsthost render [options] PLUGIN [IN] OUT\n"
+    "       vsthost screenshot [options] PLUGIN OUT.png\n"
+    "       vsthost edit [options] PLUGIN\n"
     "       vsthost COMMAND --help\n"
     "\n"
-    "Loads a VST 2 plug-in library as a host does.\n"
-    "  info    shows the plug-in's record, parameters and programs\n"
-    "  render  runs an audio file, or a built-in demo signal, through the plug-in\n";
+    "Loads a VST 2 plug-in library as a host does: a Linux .so, or a Windows\n"
+    "DLL run under Wine through vstbridge32.exe or vstbridge64.exe.\n"
+    "  info        shows the plug-in's record, parameters and programs\n"
+    "  render      runs an audio file, or a built-in demo signal, through the plug-in\n"
+    "  screenshot  writes a picture of the plug-in's editor\n"
+    "  edit        opens the plug-in's editor and prints the changes it makes\n";
 
 void printUsage(std::FILE* stream, std::string_view usage) {
     std::fwrite(usage.data(), 1, usage.size(), stream);
@@ -56,7 +90,8 @@ void printUsage(std::FILE* stream, std::string_view usage) {
 
 bool asksForHelp(std::string_view arg) { return arg == "--help" || arg == "-h" || arg == "help"; }
 
-constexpr double kProgressMinimumSeconds = 5.0;
+constexpr double kProgressAfterSeconds = 1.0;
+constexpr int kEditIdleMs = 30;
 constexpr std::int32_t kMaxBlockSize = 1 << 20;
 constexpr int kMaxTailSeconds = 3600;
 
@@ -112,7 +147,7 @@ std::string flagNames(std::int32_t flags) {
 
 int showInfo(const std::string& path) {
     std::string error;
-    auto plugin = HostedPlugin::load(path, error);
+    auto plugin = host::loadPlugin(path, error);
     if (!plugin) return fail(error);
     AEffect& r = plugin->record();
     std::printf("plug-in        %s\n", path.c_str());
@@ -154,9 +189,14 @@ int showInfo(const std::string& path) {
 
 using ParameterSetting = std::pair<std::int32_t, float>;  // index, value
 
-struct RenderOptions {
+// The program and parameter values a command sets before it starts.
+struct PluginSetup {
     std::optional<std::int32_t> program;
     std::vector<ParameterSetting> params;
+};
+
+struct RenderOptions {
+    PluginSetup setup;
     host::RenderSettings settings;
     double tailSeconds = 1.0;
     std::vector<std::string> positional;
@@ -170,14 +210,20 @@ bool sameFile(const std::string& a, const std::string& b) {
     return !error && canonicalA == canonicalB;
 }
 
+// Drawn on a terminal once a render has taken longer than a second.
 class ProgressBar {
 public:
-    explicit ProgressBar(bool shown) : visible(shown) {}
+    explicit ProgressBar(bool terminal) : allowed(terminal) {}
     ~ProgressBar() {
         if (visible) std::fputc('\n', stderr);
     }
     void update(double done) {
-        if (!visible) return;
+        if (!allowed) return;
+        if (!visible) {
+            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+            if (elapsed.count() < kProgressAfterSeconds) return;
+            visible = true;
+        }
         const int percent = static_cast<int>(done * 100.0);
         if (percent == lastPercent) return;
         lastPercent = percent;
@@ -188,7 +234,9 @@ public:
     }
 
 private:
-    bool visible;
+    bool allowed;
+    bool visible = false;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     int lastPercent = -1;
 };
 
@@ -197,6 +245,20 @@ std::optional<std::string> missing(const char* what, std::int32_t index, std::in
     if (index >= 0 && index < count) return std::nullopt;
     return std::string(what) + " " + std::to_string(index) + " does not exist (the plug-in has " +
            std::to_string(count) + ")";
+}
+
+// Selects the program and sets the parameters; answers the complaint when an
+// index does not exist.
+std::optional<std::string> applySetup(host::Plugin& plugin, const PluginSetup& setup) {
+    if (setup.program) {
+        if (auto problem = missing("program", *setup.program, plugin.record().numPrograms)) return problem;
+        plugin.dispatch(effSetProgram, 0, *setup.program);
+    }
+    for (const auto& [index, value] : setup.params) {
+        if (auto problem = missing("parameter", index, plugin.record().numParams)) return problem;
+        plugin.setParameter(index, value);
+    }
+    return std::nullopt;
 }
 
 int render(const RenderOptions& options) {
@@ -221,19 +283,10 @@ int render(const RenderOptions& options) {
         audio.samples = host::demoSignal();
         audio.sampleRate = host::kDemoSampleRate;
     }
-    auto plugin = HostedPlugin::load(pluginPath, error);
+    auto plugin = host::loadPlugin(pluginPath, error);
     if (!plugin) return fail(error);
 
-    if (options.program) {
-        if (const auto problem = missing("program", *options.program, plugin->record().numPrograms)) {
-            return fail(*problem);
-        }
-        plugin->dispatch(effSetProgram, 0, *options.program);
-    }
-    for (const auto& [index, value] : options.params) {
-        if (const auto problem = missing("parameter", index, plugin->record().numParams)) return fail(*problem);
-        plugin->setParameter(index, value);
-    }
+    if (const auto problem = applySetup(*plugin, options.setup)) return fail(*problem);
 
     if (const std::string problem = host::renderProblem(plugin->record(), options.settings); !problem.empty()) {
         return fail("cannot render through '" + pluginPath + "': " + problem);
@@ -244,15 +297,17 @@ int render(const RenderOptions& options) {
     const auto tail = static_cast<std::size_t>(options.tailSeconds * audio.sampleRate);
     audio.samples.resize(audio.samples.size() + tail, 0.0f);
     plugin->start(static_cast<float>(audio.sampleRate), options.settings.blockSize);
-    const double seconds = static_cast<double>(audio.samples.size()) / audio.sampleRate;
     host::StereoAudio out;
+    const auto started = std::chrono::steady_clock::now();
     {
-        ProgressBar bar(isatty(STDERR_FILENO) != 0 && seconds > kProgressMinimumSeconds);
+        ProgressBar bar(isatty(STDERR_FILENO) != 0);
         out = host::renderThrough(plugin->record(), audio.samples, options.settings,
                                   [&bar](double done) { bar.update(done); });
     }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     plugin->stop();
     if (!writer.write(out.left, out.right, error)) return fail(error);
+    std::printf("%s\n", host::renderSummary(out, audio.sampleRate, took.count()).c_str());
     return 0;
 }
 
@@ -267,6 +322,33 @@ std::optional<ParameterSetting> parseParameterSetting(std::optional<std::string_
     return ParameterSetting{*index, *value};
 }
 
+enum class SetupOption { notOne, taken, malformed };
+
+// Takes --program/-P and --param/-p into `setup`; `next` yields the option's value.
+template <class Next>
+SetupOption takeSetupOption(std::string_view arg, Next&& next, PluginSetup& setup, std::string& error) {
+    if (arg == "--program" || arg == "-P") {
+        const auto value = next();
+        const auto program = value ? parseNumber<std::int32_t>(*value) : std::nullopt;
+        if (!program) {
+            error = "--program needs a whole number";
+            return SetupOption::malformed;
+        }
+        setup.program = program;
+        return SetupOption::taken;
+    }
+    if (arg == "--param" || arg == "-p") {
+        const auto setting = parseParameterSetting(next());
+        if (!setting) {
+            error = "--param needs INDEX=VALUE with VALUE from 0 to 1, e.g. 2=0.5";
+            return SetupOption::malformed;
+        }
+        setup.params.push_back(*setting);
+        return SetupOption::taken;
+    }
+    return SetupOption::notOne;
+}
+
 int parseRender(int argc, char** argv) {
     RenderOptions options;
     for (int i = 2; i < argc; ++i) {
@@ -279,16 +361,11 @@ int parseRender(int argc, char** argv) {
             printUsage(stdout, kRenderUsage);
             return 0;
         }
-        if (arg == "--program" || arg == "-P") {
-            const auto value = next();
-            const auto program = value ? parseNumber<std::int32_t>(*value) : std::nullopt;
-            if (!program) return renderUsageError("--program needs a whole number");
-            options.program = program;
-        } else if (arg == "--param" || arg == "-p") {
-            const auto setting = parseParameterSetting(next());
-            if (!setting) return renderUsageError("--param needs INDEX=VALUE with VALUE from 0 to 1, e.g. 2=0.5");
-            options.params.push_back(*setting);
-        } else if (arg == "--block") {
+        std::string problem;
+        const SetupOption setupOption = takeSetupOption(arg, next, options.setup, problem);
+        if (setupOption == SetupOption::malformed) return renderUsageError(problem);
+        if (setupOption == SetupOption::taken) continue;
+        if (arg == "--block") {
             const auto value = next();
             const auto block = value ? parseNumber<std::int32_t>(*value) : std::nullopt;
             if (!block || *block < 1 || *block > kMaxBlockSize) {
@@ -314,6 +391,108 @@ int parseRender(int argc, char** argv) {
     return render(options);
 }
 
+// Loads the plug-in, applies the setup and opens its editor, with a private
+// X server when no display answers (`server` keeps it alive).
+struct OpenEditor {
+    std::unique_ptr<HostedPlugin> plugin;
+    std::unique_ptr<host::EditorSession> editor;
+};
+
+std::optional<std::string> openEditor(const std::string& pluginPath, const PluginSetup& setup, OpenEditor& opened) {
+    std::string error;
+    opened.plugin = HostedPlugin::load(pluginPath, error);
+    if (!opened.plugin) return error;
+    if (auto problem = applySetup(*opened.plugin, setup)) return problem;
+    const std::string name = opened.plugin->text(effGetEffectName);
+    const std::string title =
+        (name.empty() ? std::filesystem::path(pluginPath).stem().string() : name) + " (vsthost)";
+    opened.editor = host::EditorSession::open(*opened.plugin, title, error);
+    if (!opened.editor) return "cannot open the editor of '" + pluginPath + "': " + error;
+    return std::nullopt;
+}
+
+int screenshot(const std::vector<std::string>& positional, const PluginSetup& setup) {
+    const std::string& pluginPath = positional[0];
+    const std::string& outputPath = positional[1];
+    if (sameFile(pluginPath, outputPath)) return fail("output '" + outputPath + "' is the plug-in library");
+    std::unique_ptr<host::PrivateXServer> server;  // outlives the editor
+    std::string error;
+    if (!host::ensureDisplay(server, error)) return fail("no X display for the screenshot: " + error);
+    host::RgbPicture picture;
+    {
+        OpenEditor opened;
+        if (const auto problem = openEditor(pluginPath, setup, opened)) return fail(*problem);
+        picture = opened.editor->waitUntilPainted();
+    }
+    if (!host::writePng(outputPath, picture, error)) return fail(error);
+    return 0;
+}
+
+std::atomic<bool> interrupted{false};
+void onInterrupt(int) { interrupted.store(true, std::memory_order_relaxed); }
+
+// Prints the automation the plug-in reported since `printed`.
+void printAutomation(HostedPlugin& plugin, std::size_t& printed) {
+    const auto& events = plugin.automation();
+    for (; printed < events.size(); ++printed) {
+        const auto& event = events[printed];
+        std::printf("automate %d %.6f \"%s\" (getParameter %.6f)\n", event.index, static_cast<double>(event.value),
+                    plugin.text(effGetParamDisplay, event.index).c_str(),
+                    static_cast<double>(plugin.getParameter(event.index)));
+    }
+    std::fflush(stdout);
+}
+
+int edit(const std::vector<std::string>& positional, const PluginSetup& setup) {
+    OpenEditor opened;
+    if (const auto problem = openEditor(positional[0], setup, opened)) return fail(*problem);
+    HostedPlugin& plugin = *opened.plugin;
+    std::size_t printed = 0;
+    // During a drag the editor keeps its press and asks the host to idle: print there too.
+    plugin.onHostIdle = [&plugin, &printed] { printAutomation(plugin, printed); };
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::printf("editing %s; close the window or press Ctrl-C to end\n", positional[0].c_str());
+    std::fflush(stdout);
+    while (!opened.editor->closeRequested() && !interrupted.load(std::memory_order_relaxed)) {
+        opened.editor->idleFor(kEditIdleMs, kEditIdleMs);
+        printAutomation(plugin, printed);
+    }
+    plugin.onHostIdle = nullptr;
+    return 0;
+}
+
+// screenshot and edit: setup options, then exactly `count` positional arguments.
+int parseEditorCommand(int argc, char** argv, std::string_view usage, std::size_t count,
+                       int (*command)(const std::vector<std::string>&, const PluginSetup&)) {
+    PluginSetup setup;
+    std::vector<std::string> positional;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const auto next = [&]() -> std::optional<std::string_view> {
+            if (i + 1 >= argc) return std::nullopt;
+            return std::string_view(argv[++i]);
+        };
+        if (asksForHelp(arg)) {
+            printUsage(stdout, usage);
+            return 0;
+        }
+        std::string problem;
+        const SetupOption setupOption = takeSetupOption(arg, next, setup, problem);
+        if (setupOption == SetupOption::malformed) return usageError(problem, usage);
+        if (setupOption == SetupOption::taken) continue;
+        if (arg.size() > 1 && arg[0] == '-') return usageError("unknown option '" + std::string(arg) + "'", usage);
+        positional.emplace_back(arg);
+    }
+    if (positional.size() != count) {
+        return usageError(std::string(argv[1]) + (count == 2 ? " needs PLUGIN and OUT.png" : " needs one PLUGIN"),
+                          usage);
+    }
+    return command(positional, setup);
+}
+
 int runCommand(int argc, char** argv) {
     if (argc < 2) return usageError("no command given");
     const std::string_view command = argv[1];
@@ -330,6 +509,8 @@ int runCommand(int argc, char** argv) {
         return showInfo(argv[2]);
     }
     if (command == "render") return parseRender(argc, argv);
+    if (command == "screenshot") return parseEditorCommand(argc, argv, kScreenshotUsage, 2, screenshot);
+    if (command == "edit") return parseEditorCommand(argc, argv, kEditUsage, 1, edit);
     return usageError("unknown command '" + std::string(command) + "'");
 }
 

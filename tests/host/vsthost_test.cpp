@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "host/audio_file.h"
+#include "host/png_file.h"
 
 namespace {
 
@@ -131,6 +133,11 @@ TEST_F(VstHost, ErrorsAreOneLineWithANonZeroExit) {
         {"tail not a number", "render --tail nan " + tellimor + " " + quoted(directory / "out.wav"), "--tail"},
         {"bad program", "render --program 7 " + tellimor + " " + quoted(directory / "out.wav"),
          "program 7 does not exist"},
+        {"screenshot without its picture", "screenshot " + tellimor, "needs PLUGIN and OUT.png"},
+        {"screenshot onto the library", "screenshot " + tellimor + " " + tellimor, "is the plug-in library"},
+        {"screenshot of a bad program", "screenshot -P 9 " + tellimor + " " + quoted(directory / "out.png"),
+         "program 9 does not exist"},
+        {"edit with two plug-ins", "edit " + tellimor + " " + tellimor, "needs one PLUGIN"},
     };
     const auto inputSize = fs::file_size(input);
     for (const auto& c : cases) {
@@ -205,6 +212,8 @@ TEST_F(VstHost, HelpForTheToolAndEachCommand) {
         {"--help", "vsthost render [options] PLUGIN [IN] OUT"},
         {"info --help", "usage: vsthost info PLUGIN"},
         {"render --help", "--accumulate"},
+        {"screenshot --help", "private Xvfb"},
+        {"edit --help", "Ctrl-C"},
     };
     for (const auto& c : cases) {
         const RunResult result = run(c.arguments);
@@ -243,6 +252,40 @@ TEST_F(VstHost, DrivesAThirdPartyPlugin) {
     for (std::size_t i = 0; i < dry.samples.size(); ++i) difference += std::fabs(wet.samples[i] - dry.samples[i]);
     EXPECT_GT(difference / static_cast<double>(dry.samples.size()), 0.01);
     EXPECT_GT(rms(wet.samples), 0.05);
+}
+
+std::size_t displaySockets() {
+    std::size_t count = 0;
+    std::error_code error;
+    for (auto it = fs::directory_iterator("/tmp/.X11-unix", error); !error && it != fs::directory_iterator(); ++it) {
+        ++count;
+    }
+    return count;
+}
+
+// With no DISPLAY the host starts a private Xvfb for the shot and stops it.
+TEST_F(VstHost, ScreenshotsAThirdPartyEditorWithAPrivateServer) {
+    const fs::path peer = "/usr/lib/vst/3BandEQ-vst.so";
+    const fs::path withoutEditor = "/usr/lib/vst/Kars-vst.so";
+    if (!fs::exists(peer) || !fs::exists(withoutEditor)) GTEST_SKIP() << "package dpf-plugins-vst is not installed";
+    unsetenv("DISPLAY");
+    const std::size_t socketsBefore = displaySockets();
+    const fs::path shot = directory / "eq.png";
+    const RunResult result = run("screenshot " + quoted(peer) + " " + quoted(shot));
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    host::RgbPicture picture;
+    std::string error;
+    ASSERT_TRUE(host::readPng(shot.string(), picture, error)) << error;
+    EXPECT_EQ(picture.width, 392);  // the size its effEditGetRect gives
+    EXPECT_EQ(picture.height, 372);
+    const std::set<std::uint32_t> colours(picture.pixels.begin(), picture.pixels.end());
+    EXPECT_GT(colours.size(), 100u) << "an editor draws more than a few flat colours";
+
+    const RunResult refused = run("screenshot " + quoted(withoutEditor) + " " + quoted(directory / "none.png"));
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_NE(refused.output.find("has no editor"), std::string::npos) << refused.output;
+    EXPECT_FALSE(fs::exists(directory / "none.png"));
+    EXPECT_EQ(displaySockets(), socketsBefore) << "the private server was left running";
 }
 
 }  // namespace
