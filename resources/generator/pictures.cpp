@@ -150,7 +150,7 @@ void drawDisplayStrip(Image& image, int columns) {
 
 void checkFits(std::string_view text, int width, int limit) {
     if (width > limit)
-        throw std::runtime_error("the caption \"" + std::string(text) + "\" is " +
+        throw std::runtime_error("the text \"" + std::string(text) + "\" is " +
                                  std::to_string(width) + " pixels wide, more than " +
                                  std::to_string(limit));
 }
@@ -199,9 +199,12 @@ void drawBrand(Image& image, const PluginFace& face, const FontSet& fonts, const
     const int taglineBaseline = nameBaseline + kBrandLineGap + capitalHeight(taglineStyle);
     const double centre = (bay.left + bay.right + 1) / 2.0;
     const std::string name = upper(face.name);
+    const std::string tagline = upper(face.tagline);
+    checkFits(name, textWidth(nameStyle, name), bay.right - bay.left);
+    checkFits(tagline, textWidth(taglineStyle, tagline), bay.right - bay.left);
     drawCentredText(image, nameStyle, name, centre, nameBaseline + 1, kBayShadow);
     drawCentredText(image, nameStyle, name, centre, nameBaseline, face.accent);
-    drawCentredText(image, taglineStyle, upper(face.tagline), centre, taglineBaseline, kTagline);
+    drawCentredText(image, taglineStyle, tagline, centre, taglineBaseline, kTagline);
 }
 
 }  // namespace
@@ -211,6 +214,9 @@ Image drawBackground(const PluginFace& face, const FontSet& fonts) {
     drawPanel(image);
     image.fill(0, kStripeTop, image.width(), kStripeBottom, face.accent);
     const int columns = static_cast<int>(face.parameters.size());
+    if (columns == 0 || readoutRight(columns - 1) >= image.width())
+        throw std::runtime_error(std::string(face.name) +
+                                 "'s picture is too narrow for its sliders");
     // The bay hugs the columns with the panel's margin, and reaches down to
     // the group headings where there are any.
     const Bay bay{kBayMargin, kBayTop,
