@@ -111,7 +111,13 @@ public:
         if (left >= right || top >= bottom) return;
         for (std::int32_t y = top; y < bottom; ++y) {
             const std::uint32_t* source = picture.row(y);
-            for (std::int32_t x = left; x < right; ++x) storePixel(x, y, source[x]);
+            if (directWords && shifts.standard()) {
+                // The common case, 0x00RRGGBB words as they are: a loop the compiler vectorises.
+                std::uint32_t* target = pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(columns);
+                for (std::int32_t x = left; x < right; ++x) target[x] = (source[x] & 0x00FFFFFFu) | opaqueBits;
+            } else {
+                for (std::int32_t x = left; x < right; ++x) storePixel(x, y, source[x]);
+            }
         }
         X11ErrorTrap trap(display);
         XPutImage(display, window, gc, image, left, top, left, top, static_cast<unsigned>(right - left),
@@ -188,10 +194,6 @@ private:
     void storePixel(std::int32_t x, std::int32_t y, std::uint32_t rgb) {
         const std::size_t index = static_cast<std::size_t>(y) * static_cast<std::size_t>(columns) +
                                   static_cast<std::size_t>(x);
-        if (directWords && shifts.standard()) {
-            pixels[index] = (rgb & 0x00FFFFFFu) | opaqueBits;
-            return;
-        }
         const std::uint32_t value = placeChannel((rgb >> 16) & 0xFF, shifts.red, redMask) |
                                     placeChannel((rgb >> 8) & 0xFF, shifts.green, greenMask) |
                                     placeChannel(rgb & 0xFF, shifts.blue, blueMask) | opaqueBits;
