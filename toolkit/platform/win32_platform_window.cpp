@@ -1,0 +1,200 @@
+// The window interface on Win32. Each plug-in library registers a window
+// class of its own, named "Plugin%08x" from its module handle, so two plug-ins
+// in one host never share a window procedure. Messages arrive through the
+// host's message loop on its interface thread.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "shell/module_handle.h"
+#include "toolkit/platform_window.h"
+
+namespace toolkit {
+namespace {
+
+HINSTANCE pluginModule() { return static_cast<HINSTANCE>(shell::moduleHandle()); }
+
+// The class is registered with the first window of the library and
+// unregistered after its last one. Only the host's interface thread makes
+// and destroys windows.
+int classUsers = 0;
+char className[32] = {};
+
+LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+bool acquireWindowClass() {
+    if (classUsers == 0) {
+        std::snprintf(className, sizeof className, "Plugin%08llx",
+                      static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(pluginModule())));
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = windowProcedure;  // no style bits: no double-click messages
+        windowClass.hInstance = pluginModule();
+        windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+        windowClass.lpszClassName = className;
+        if (RegisterClassA(&windowClass) == 0) return false;
+    }
+    ++classUsers;
+    return true;
+}
+
+void releaseWindowClass() {
+    if (classUsers == 1) UnregisterClassA(className, pluginModule());
+    if (classUsers > 0) --classUsers;
+}
+
+// GetAsyncKeyState reads the physical mouse buttons; with the buttons swapped
+// in the system settings the primary (left) button is the physical right one.
+bool held(int key) { return (static_cast<unsigned short>(GetAsyncKeyState(key)) & 0x8000u) != 0; }
+
+class Win32Window final : public PlatformWindow {
+public:
+    Win32Window(HWND handle, std::int32_t width, std::int32_t height, WindowEvents& listener)
+        : window(handle), events(listener), columns(width), rows(height) {
+        BITMAPINFO format{};
+        format.bmiHeader.biSize = sizeof format.bmiHeader;
+        format.bmiHeader.biWidth = width;
+        format.bmiHeader.biHeight = -height;  // rows top to bottom, like the raster
+        format.bmiHeader.biPlanes = 1;
+        format.bmiHeader.biBitCount = 32;  // little-endian 0x00RRGGBB, the raster's own words
+        format.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        surface = CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+        surfacePixels = static_cast<std::uint32_t*>(bits);
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+
+    ~Win32Window() override {
+        if (!windowGone) {
+            SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+            DestroyWindow(window);
+        }
+        if (surface != nullptr) DeleteObject(surface);
+        releaseWindowClass();
+    }
+
+    Win32Window(const Win32Window&) = delete;
+    Win32Window& operator=(const Win32Window&) = delete;
+
+    void show(const SoftwareRaster& picture, const Rect& area) override {
+        if (windowGone || surfacePixels == nullptr) return;
+        const std::int32_t right = std::min({area.right, picture.width(), columns});
+        const std::int32_t bottom = std::min({area.bottom, picture.height(), rows});
+        const std::int32_t left = std::max(area.left, 0);
+        const std::int32_t top = std::max(area.top, 0);
+        if (left >= right || top >= bottom) return;
+        const auto count = static_cast<std::size_t>(right - left);
+        for (std::int32_t y = top; y < bottom; ++y) {
+            std::memcpy(surfacePixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(columns) +
+                            static_cast<std::size_t>(left),
+                        picture.row(y) + left, count * sizeof(std::uint32_t));
+        }
+        GdiFlush();
+        // Inside a paint message the paint surface, otherwise the window's own.
+        HDC target = paintSurface != nullptr ? paintSurface : GetDC(window);
+        if (target == nullptr) return;
+        HDC source = CreateCompatibleDC(target);
+        if (source != nullptr) {
+            HGDIOBJ previous = SelectObject(source, surface);
+            BitBlt(target, left, top, right - left, bottom - top, source, left, top, SRCCOPY);
+            SelectObject(source, previous);
+            DeleteDC(source);
+        }
+        if (paintSurface == nullptr) ReleaseDC(window, target);
+    }
+
+    // The host's message loop delivers this window's messages.
+    void dispatchPendingEvents() override {}
+
+    Point pointerPosition() override {
+        POINT where{};
+        GetCursorPos(&where);
+        MapWindowPoints(nullptr, window, &where, 1);
+        return {where.x, where.y};
+    }
+
+    std::int32_t pointerButtons() override {
+        const bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
+        std::int32_t bits = 0;
+        if (held(swapped ? VK_RBUTTON : VK_LBUTTON)) bits |= buttons::left;
+        if (held(VK_MBUTTON)) bits |= buttons::middle;
+        if (held(swapped ? VK_LBUTTON : VK_RBUTTON)) bits |= buttons::right;
+        if (held(VK_SHIFT)) bits |= buttons::shift;
+        if (held(VK_CONTROL)) bits |= buttons::control;
+        if (held(VK_MENU)) bits |= buttons::alt;
+        return bits;
+    }
+
+    void handle(UINT message, LPARAM lParam) {
+        switch (message) {
+            case WM_LBUTTONDOWN:
+            case WM_RBUTTONDOWN:
+                // The position's two 16-bit halves, read unsigned.
+                events.windowPressed({static_cast<std::int32_t>(LOWORD(lParam)),
+                                      static_cast<std::int32_t>(HIWORD(lParam))},
+                                     message == WM_LBUTTONDOWN ? MouseButton::left : MouseButton::right);
+                break;
+            case WM_PAINT: {
+                if (GetUpdateRect(window, nullptr, FALSE) == 0) break;
+                PAINTSTRUCT paint{};
+                paintSurface = BeginPaint(window, &paint);
+                events.windowNeedsPaint();
+                EndPaint(window, &paint);
+                paintSurface = nullptr;
+                break;
+            }
+            case WM_DESTROY:
+                windowGone = true;
+                SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+                events.windowDestroyed();
+                break;
+            default: break;
+        }
+    }
+
+private:
+    HWND window;
+    WindowEvents& events;
+    std::int32_t columns;
+    std::int32_t rows;
+    HBITMAP surface = nullptr;
+    std::uint32_t* surfacePixels = nullptr;
+    HDC paintSurface = nullptr;
+    bool windowGone = false;
+};
+
+LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (auto* owner = reinterpret_cast<Win32Window*>(GetWindowLongPtrA(window, GWLP_USERDATA))) {
+        owner->handle(message, lParam);
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+std::unique_ptr<PlatformWindow> createPlatformWindow(void* parent, std::int32_t width, std::int32_t height,
+                                                     WindowEvents& events) {
+    if (parent == nullptr || width <= 0 || height <= 0) return nullptr;
+    if (!acquireWindowClass()) return nullptr;
+    HWND window = CreateWindowExA(0, className, "Window", WS_CHILD | WS_VISIBLE, 0, 0, width, height,
+                                  static_cast<HWND>(parent), nullptr, pluginModule(), nullptr);
+    if (window == nullptr) {
+        releaseWindowClass();
+        return nullptr;
+    }
+    try {
+        return std::make_unique<Win32Window>(window, width, height, events);
+    } catch (...) {
+        DestroyWindow(window);
+        releaseWindowClass();
+        return nullptr;
+    }
+}
+
+std::uint32_t tickCount() { return GetTickCount(); }
+
+}  // namespace toolkit
