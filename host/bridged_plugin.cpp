@@ -365,6 +365,24 @@ void BridgedPlugin::setParameter(std::int32_t index, float value) {
     call(RequestKind::setParameter, 0, index, 0, value);
 }
 
+RgbPicture BridgedPlugin::editorPicture() {
+    const Answer answer = call(RequestKind::screenshot, 0, 0, 0, 0.0f);
+    PictureHeader size{};
+    if (answer.block.size() < sizeof size) bridgeFailed("the bridge answered garbage");
+    std::memcpy(&size, answer.block.data(), sizeof size);
+    if (size.width <= 0 || size.height <= 0 || size.width > kMaxPictureSide || size.height > kMaxPictureSide ||
+        answer.block.size() != sizeof size + static_cast<std::size_t>(size.width) *
+                                                 static_cast<std::size_t>(size.height) * sizeof(std::uint32_t)) {
+        bridgeFailed("the bridge answered garbage");
+    }
+    RgbPicture picture;
+    picture.width = size.width;
+    picture.height = size.height;
+    picture.pixels.resize(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height));
+    std::memcpy(picture.pixels.data(), answer.block.data() + sizeof size, picture.pixels.size() * sizeof(std::uint32_t));
+    return picture;
+}
+
 // The host hands max(numInputs, 1) inputs and at least numOutputs outputs, as
 // render.cpp does; the answer carries the plug-in's output channels.
 void BridgedPlugin::processBlock(float** inputs, float** outputs, std::int32_t frames, bool accumulating) {

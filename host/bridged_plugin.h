@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/bridge/bridge_protocol.h"
+#include "host/png_file.h"
 #include "host/plugin.h"
 
 namespace host {
@@ -37,6 +38,10 @@ public:
     float getParameter(std::int32_t index) override;
     void setParameter(std::int32_t index, float value) override;
     const std::vector<AutomationEvent>& automation() const override { return automationEvents; }
+
+    // Opens the editor in a window of the bridge's own (on the display Wine
+    // uses), waits until it has painted and answers its pixels.
+    RgbPicture editorPicture();
 
 private:
     struct Answer {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/audio_file.h"
+#include "host/bridged_plugin.h"
 #include "host/demo_signal.h"
 #include "host/editor_session.h"
 #include "host/hosted_plugin.h"
@@ -419,7 +420,13 @@ int screenshot(const std::vector<std::string>& positional, const PluginSetup& se
     std::string error;
     if (!host::ensureDisplay(server, error)) return fail("no X display for the screenshot: " + error);
     host::RgbPicture picture;
-    {
+    if (host::isWindowsLibrary(pluginPath)) {
+        // The bridge opens the editor in a Wine window of its own on the same display.
+        auto plugin = host::BridgedPlugin::load(pluginPath, error);
+        if (!plugin) return fail(error);
+        if (auto problem = applySetup(*plugin, setup)) return fail(*problem);
+        picture = plugin->editorPicture();
+    } else {
         OpenEditor opened;
         if (const auto problem = openEditor(pluginPath, setup, opened)) return fail(*problem);
         picture = opened.editor->waitUntilPainted();

@@ -29,7 +29,16 @@ enum class RequestKind : std::uint32_t {
     process = 6,       // index: frames, value: 1 for the accumulating entry;
                        // block: numInputs × frames floats; answer block: numOutputs × frames floats
     close = 7,         // effClose, library freed, the bridge ends
+    screenshot = 8,    // opens the editor in a window of the bridge's own, waits until it has
+                       // painted, grabs it and closes it; answer block: `PictureHeader`, then
+                       // width × height pixels 0x00RRGGBB, rows top to bottom
 };
+
+struct PictureHeader {
+    std::int32_t width;
+    std::int32_t height;
+};
+inline constexpr std::int32_t kMaxPictureSide = 4096;
 
 struct RequestHeader {
     std::uint32_t magic;

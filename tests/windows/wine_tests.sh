@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # The Windows plug-in libraries under Wine, checked against the Linux build:
 # each DLL's export and import tables, its record, parameters and programs,
-# and a render of the demo signal through every program, sample for sample;
-# then vsthost's errors for DLLs and bridges that misbehave.
+# a render of the demo signal through every program, sample for sample, and
+# the editor's picture, pixel for pixel; then vsthost's errors for DLLs and
+# bridges that misbehave.
 #
 # usage: wine_tests.sh VSTHOST LINUX_PLUGIN_DIR WIN32_BUILD_DIR WIN64_BUILD_DIR WORK_DIR
 # Wine runs in WORK_DIR/wineprefix (made on first use) unless WINEPREFIX is set.
 set -uo pipefail
 
 if (($# != 5)); then
-    sed -n '2,8p' "$0" >&2
+    sed -n '2,9p' "$0" >&2
     exit 2
 fi
 vsthost=$1 linux_plugins=$2 work=$(realpath -m "$5")
@@ -95,6 +96,29 @@ for plugin in "${plugins[@]}"; do
         done
         rm -f "$linux_render"
     done
+done
+
+echo "== the editor under Wine shows the Linux editor's picture, pixel for pixel"
+# vsthost starts a private Xvfb for each shot; both pictures come from the same
+# PNG writer, so equal pixels give equal files.
+for plugin in "${plugins[@]}"; do
+    linux_shot="$work/$plugin-linux.png"
+    if ! output=$("$vsthost" screenshot -P 1 "$linux_plugins/$plugin.so" "$linux_shot" 2>&1); then
+        failed "$plugin: Linux screenshot" "$output"
+        continue
+    fi
+    for width in 32 64; do
+        shot="$work/$plugin-win$width.png"
+        if ! output=$("$vsthost" screenshot -P 1 "${build[$width]}/plugins/$plugin.dll" "$shot" 2>&1); then
+            failed "$width-bit $plugin: screenshot" "$output"
+        elif ! cmp -s "$linux_shot" "$shot"; then
+            failed "$width-bit $plugin: same editor picture as Linux" "see $shot and $linux_shot"
+        else
+            pass "$width-bit $plugin: same editor picture as Linux"
+            rm -f "$shot"
+        fi
+    done
+    rm -f "$linux_shot"
 done
 
 echo "== misbehaving libraries and bridges: one error line and a failing exit"
