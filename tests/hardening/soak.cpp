@@ -7,9 +7,10 @@
 // constant non-zero value after 10 s of silent input. Reports the loudest
 // settings it met (possible runaways) with their figures.
 //
-//   plugin_soak [--minutes M] [--seed S] [Name ...]
+//   plugin_soak [--minutes M] [--seed S] [--directory D] [Name ...]
 //
-// M minutes of audio per plug-in (default 5); the seed makes a run repeatable.
+// M minutes of audio per plug-in (default 5); the seed makes a run repeatable;
+// D is where the libraries are (default: this build's plugins/).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -248,14 +249,17 @@ int main(int argc, char** argv) {
     double minutes = 5.0;
     std::uint32_t seed = 1;
     std::vector<std::string> names;
+    std::string directory = hardening::pluginDirectory();
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--minutes" && i + 1 < argc) {
             minutes = std::atof(argv[++i]);
         } else if (argument == "--seed" && i + 1 < argc) {
             seed = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (argument == "--directory" && i + 1 < argc) {
+            directory = argv[++i];
         } else if (argument == "-h" || argument == "--help") {
-            std::puts("usage: plugin_soak [--minutes M] [--seed S] [Name ...]");
+            std::puts("usage: plugin_soak [--minutes M] [--seed S] [--directory D] [Name ...]");
             return 0;
         } else {
             names.push_back(argument);
@@ -265,7 +269,7 @@ int main(int argc, char** argv) {
 
     int failures = 0;
     for (const std::string& name : names) {
-        PluginLibrary library(hardening::pluginDirectory(), name);
+        PluginLibrary library(directory, name);
         AEffect* effect = library.ok() ? library.create() : nullptr;
         if (effect == nullptr) {
             std::fprintf(stderr, "soak: %s: cannot load: %s\n", name.c_str(), library.error().c_str());
