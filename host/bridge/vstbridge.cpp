@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/bridge/bridge_protocol.h"
+#include "host/bridge/editor_host.h"
 #include "vst2/aeffect.h"
 
 namespace {
@@ -204,107 +205,6 @@ bool process(const RequestHeader& request, const std::vector<char>& block) {
     return answer(Status::ok, 0, 0.0f, outputData.data(), outputData.size() * sizeof(float));
 }
 
-// The editor, as a Windows host shows it: a window of the host's own whose
-// handle goes to effEditOpen, the host's message loop and effEditIdle.
-class EditorWindow {
-public:
-    EditorWindow() {
-        static const bool registered = [] {
-            WNDCLASSA windowClass{};
-            windowClass.lpfnWndProc = DefWindowProcA;
-            windowClass.hInstance = GetModuleHandleA(nullptr);
-            windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-            windowClass.lpszClassName = kClassName;
-            return RegisterClassA(&windowClass) != 0;
-        }();
-        if (!registered) return;
-        window = CreateWindowExA(0, kClassName, "vstbridge", WS_POPUP | WS_VISIBLE, 0, 0, kInitialSide,
-                                 kInitialSide, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-        if (window == nullptr) return;
-        // Many editors answer 0 to effEditOpen even when they opened; the size tells.
-        effect->dispatcher(effect, vst2::effEditOpen, 0, 0, window, 0.0f);
-        opened = true;
-        sized = editorSize();
-        if (sized) SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
-    }
-    ~EditorWindow() {
-        if (opened) effect->dispatcher(effect, vst2::effEditClose, 0, 0, nullptr, 0.0f);
-        if (window != nullptr) DestroyWindow(window);
-        pumpMessages();
-    }
-    EditorWindow(const EditorWindow&) = delete;
-    EditorWindow& operator=(const EditorWindow&) = delete;
-
-    bool isOpen() const { return sized; }
-
-    // The host's loop for `milliseconds`: messages, then the editor's idle.
-    void run(int milliseconds) {
-        const DWORD start = GetTickCount();
-        do {
-            pumpMessages();
-            effect->dispatcher(effect, vst2::effEditIdle, 0, 0, nullptr, 0.0f);
-            Sleep(kIdleStepMs);
-        } while (GetTickCount() - start < static_cast<DWORD>(milliseconds));
-    }
-
-    // The window's pixels as they are on screen.
-    std::vector<std::uint32_t> grab() const {
-        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-        BITMAPINFO format{};
-        format.bmiHeader.biSize = sizeof format.bmiHeader;
-        format.bmiHeader.biWidth = width;
-        format.bmiHeader.biHeight = -height;
-        format.bmiHeader.biPlanes = 1;
-        format.bmiHeader.biBitCount = 32;
-        format.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        HDC screen = GetDC(window);
-        HBITMAP copy = CreateDIBSection(screen, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HDC memory = CreateCompatibleDC(screen);
-        if (copy != nullptr && memory != nullptr) {
-            HGDIOBJ previous = SelectObject(memory, copy);
-            BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-            GdiFlush();
-            const auto* source = static_cast<const std::uint32_t*>(bits);
-            for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = source[i] & 0x00FFFFFFu;
-            SelectObject(memory, previous);
-        }
-        if (memory != nullptr) DeleteDC(memory);
-        if (copy != nullptr) DeleteObject(copy);
-        ReleaseDC(window, screen);
-        return pixels;
-    }
-
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-
-private:
-    static constexpr const char* kClassName = "vstbridge editor host";
-    static constexpr int kInitialSide = 64;
-    static constexpr int kIdleStepMs = 20;
-
-    // The editor's size from effEditGetRect; false when it gives none.
-    bool editorSize() {
-        ERect* rect = nullptr;
-        if (effect->dispatcher(effect, vst2::effEditGetRect, 0, 0, &rect, 0.0f) == 0 || rect == nullptr) return false;
-        width = rect->right - rect->left;
-        height = rect->bottom - rect->top;
-        return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide;
-    }
-
-    static void pumpMessages() {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-    }
-
-    HWND window = nullptr;
-    bool opened = false;
-    bool sized = false;
-};
-
 // Opens the editor, lets it paint until two grabs agree (at most a few
 // seconds), and answers the last grab.
 bool screenshot() {
@@ -312,7 +212,7 @@ bool screenshot() {
     constexpr int kFirstWaitMs = 200;
     constexpr int kGrabIntervalMs = 100;
     constexpr int kMaxGrabs = 40;
-    EditorWindow editor;
+    EditorHost editor(effect);
     if (!editor.isOpen()) return fail("the editor did not open or gave no size");
     editor.run(kFirstWaitMs);
     std::vector<std::uint32_t> picture = editor.grab();
@@ -324,7 +224,7 @@ bool screenshot() {
         if (settled) break;
     }
     std::vector<char> block(sizeof(PictureHeader) + picture.size() * sizeof(std::uint32_t));
-    const PictureHeader header{editor.width, editor.height};
+    const PictureHeader header{editor.width(), editor.height()};
     std::memcpy(block.data(), &header, sizeof header);
     std::memcpy(block.data() + sizeof header, picture.data(), picture.size() * sizeof(std::uint32_t));
     return answer(Status::ok, 0, 0.0f, block.data(), block.size());

@@ -2,7 +2,8 @@
 # The Windows plug-in libraries under Wine, checked against the Linux build:
 # each DLL's export and import tables, its record, parameters and programs,
 # a render of the demo signal through every program, sample for sample, and
-# the editor's picture, pixel for pixel; then vsthost's errors for DLLs and
+# the editor's picture, pixel for pixel; two editors in one process (window
+# classes, a drag reported to the host); then vsthost's errors for DLLs and
 # bridges that misbehave.
 #
 # usage: wine_tests.sh VSTHOST LINUX_PLUGIN_DIR WIN32_BUILD_DIR WIN64_BUILD_DIR WORK_DIR
@@ -10,7 +11,7 @@
 set -uo pipefail
 
 if (($# != 5)); then
-    sed -n '2,9p' "$0" >&2
+    sed -n '2,10p' "$0" >&2
     exit 2
 fi
 vsthost=$1 linux_plugins=$2 work=$(realpath -m "$5")
@@ -119,6 +120,18 @@ for plugin in "${plugins[@]}"; do
         fi
     done
     rm -f "$linux_shot"
+done
+
+echo "== two plug-ins' editors in one Windows process: window classes, painting, a drag"
+declare -A editor_pair=([32]="Hollistra Quorvane" [64]="Tellimor Ambrelic")
+for width in 32 64; do
+    read -r first second <<<"${editor_pair[$width]}"
+    if output=$(timeout 180 xvfb-run -a -s "-screen 0 1024x768x24" wine "${build[$width]}/test-plugins/editor_test.exe" \
+                    "${build[$width]}/plugins/$first.dll" "${build[$width]}/plugins/$second.dll" 2>&1); then
+        pass "$width-bit editors of $first and $second in one process"
+    else
+        failed "$width-bit editors of $first and $second in one process" "$(grep -v '^PASS' <<<"$output")"
+    fi
 done
 
 echo "== misbehaving libraries and bridges: one error line and a failing exit"
