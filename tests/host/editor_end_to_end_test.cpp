@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -210,20 +211,23 @@ struct HostWindow {
     }
 };
 
-void openIdleClose(HostedPlugin& plugin, void* window) {
-    plugin.dispatch(vst2::effEditOpen, 0, 0, window);
+// Answers how many windows the editor had made inside the host's while open.
+unsigned openIdleClose(HostedPlugin& plugin, const HostWindow& host) {
+    plugin.dispatch(vst2::effEditOpen, 0, 0, host.handle());
     plugin.dispatch(vst2::effEditIdle);
     plugin.dispatch(vst2::effEditIdle);
+    const unsigned windows = host.children();
     plugin.dispatch(vst2::effEditClose);
+    return windows;
 }
 
 TEST_F(TellimorEditor, ThousandOpenCloseCyclesLeaveNothingBehind) {
     HostWindow host;
     ASSERT_NE(host.display, nullptr);
-    for (int i = 0; i < 20; ++i) openIdleClose(*plugin, host.handle());  // the allocator settles
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(openIdleClose(*plugin, host), 1u);  // the allocator settles
     const int descriptors = openDescriptors();
     const std::size_t heap = mallinfo2().uordblks;
-    for (int i = 0; i < 1000; ++i) openIdleClose(*plugin, host.handle());
+    for (int i = 0; i < 1000; ++i) openIdleClose(*plugin, host);
     EXPECT_EQ(openDescriptors(), descriptors) << "each editor's display connection is closed";
     EXPECT_EQ(host.children(), 0u) << "each editor's window is destroyed";
     const auto grown = static_cast<long long>(mallinfo2().uordblks) - static_cast<long long>(heap);
@@ -262,6 +266,27 @@ TEST_F(TellimorEditor, HostileWindowsNeitherCrashNorStopTheAudio) {
     destroyedLater.window = 0;  // already gone
     XSync(destroyedLater.display, False);
     EXPECT_EQ(hostErrors, 0);
+}
+
+// Every plug-in of the suite opens its editor in a host window and paints it.
+TEST(EveryEditor, OpensAndPaintsInAHostWindowAtItsSize) {
+    const struct {
+        const char* name;
+        int width;
+    } plugins[] = {{"Quorvane", 193}, {"Tellimor", 193},  {"Ambrelic", 321}, {"Orvethil", 256},
+                   {"Pallimund", 193}, {"Wendrake", 193}, {"Hollistra", 193}};
+    for (const auto& expected : plugins) {
+        std::string error;
+        auto plugin = HostedPlugin::load(std::string(PLUGIN_DIR) + "/" + expected.name + ".so", error);
+        ASSERT_TRUE(plugin) << error;
+        auto editor = EditorSession::open(*plugin, expected.name, error);
+        ASSERT_TRUE(editor) << expected.name << ": " << error;
+        const RgbPicture picture = editor->waitUntilPainted();
+        EXPECT_EQ(picture.width, expected.width) << expected.name;
+        EXPECT_EQ(picture.height, 271) << expected.name;
+        const std::set<std::uint32_t> colours(picture.pixels.begin(), picture.pixels.end());
+        EXPECT_GT(colours.size(), 20u) << expected.name << " painted its picture";
+    }
 }
 
 }  // namespace
