@@ -19,6 +19,50 @@ if(BUILD_LV2 AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING
     set_target_properties(lv2_effect_record PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 endif()
 
+# The editor needs the toolkit, its X11 binding, the embedded bitmaps, the
+# glyph tables and the picture generator; without one of them the bundle has
+# no editor.
+function(lv2_editor_available result)
+    set(available ON)
+    foreach(library IN LISTS PLUGIN_EDITOR_LIBRARIES)
+        if(NOT TARGET ${library})
+            set(available OFF)
+        endif()
+    endforeach()
+    if(NOT COMMAND plugin_pictures)
+        set(available OFF)
+    endif()
+    set(${result} ${available} PARENT_SCOPE)
+endfunction()
+
+# The LV2 editor <Name>_ui.so: the editor panel with the plug-in's pictures,
+# bound to a parameter mirror instead of the effect.
+function(add_lv2_editor name bundle)
+    plugin_pictures(${name})
+    add_library(${name}_lv2_ui MODULE
+        ${PROJECT_SOURCE_DIR}/lv2/plugin_ui.cpp
+        ${PROJECT_SOURCE_DIR}/shell/effect_base.cpp
+        ${PROJECT_SOURCE_DIR}/shell/extended_effect_base.cpp
+        ${PROJECT_SOURCE_DIR}/shell/value_text.cpp
+        ${PROJECT_SOURCE_DIR}/shell/editor_factory.cpp
+        ${RESOURCE_OUTPUT_DIR}/${name}/embedded_bitmaps.cpp)
+    add_dependencies(${name}_lv2_ui ${name}_pictures)
+    target_compile_definitions(${name}_lv2_ui PRIVATE LV2_PLUGIN_NAME="${name}")
+    target_include_directories(${name}_lv2_ui PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name}_lv2_ui PRIVATE project_warnings PkgConfig::LV2 ${PLUGIN_EDITOR_LIBRARIES})
+    set_target_properties(${name}_lv2_ui PROPERTIES
+        PREFIX ""
+        OUTPUT_NAME ${name}_ui
+        LIBRARY_OUTPUT_DIRECTORY ${bundle}
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON
+        LINK_DEPENDS ${LV2_EXPORTS_MAP})
+    target_link_options(${name}_lv2_ui PRIVATE
+        -Wl,--version-script=${LV2_EXPORTS_MAP}
+        -Wl,--no-undefined
+        -static-libgcc)
+endfunction()
+
 function(add_lv2_bundle name)
     if(NOT LV2_BUNDLES_ENABLED)
         return()
@@ -49,6 +93,15 @@ function(add_lv2_bundle name)
         -Wl,--no-undefined
         -static-libgcc)
 
+    set(ui_binary)
+    set(ui_target)
+    lv2_editor_available(editor_available)
+    if(editor_available)
+        add_lv2_editor(${name} ${bundle})
+        set(ui_binary ${name}_ui.so)
+        set(ui_target ${name}_lv2_ui)
+    endif()
+
     add_executable(${name}_lv2_turtle ${PROJECT_SOURCE_DIR}/lv2/turtle_writer.cpp)
     target_compile_definitions(${name}_lv2_turtle PRIVATE LV2_PLUGIN_NAME="${name}")
     target_include_directories(${name}_lv2_turtle PRIVATE ${PROJECT_SOURCE_DIR})
@@ -57,10 +110,10 @@ function(add_lv2_bundle name)
     set(turtle ${bundle}/manifest.ttl ${bundle}/${name}.ttl ${bundle}/presets.ttl)
     add_custom_command(OUTPUT ${turtle}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${bundle}
-        COMMAND ${name}_lv2_turtle ${bundle} ${name}.so
+        COMMAND ${name}_lv2_turtle ${bundle} ${name}.so ${ui_binary}
         DEPENDS ${name}_lv2_turtle
         COMMENT "Writing the Turtle of ${name}.lv2"
         VERBATIM)
-    add_custom_target(${name}_lv2_bundle ALL DEPENDS ${name}_lv2 ${turtle})
+    add_custom_target(${name}_lv2_bundle ALL DEPENDS ${name}_lv2 ${ui_target} ${turtle})
     set_property(GLOBAL APPEND PROPERTY PROJECT_LV2_BUNDLES ${name})
 endfunction()

@@ -163,6 +163,13 @@ std::string pluginDescription(const resources::PluginFace& face, const EffectFac
     }
     out << "    lv2:minorVersion 0 ;\n    lv2:microVersion 1 .\n";
 
+    if (hasUi) {
+        // The editor opens inside the host's window and redraws from its idle call.
+        out << "\n" << uriRef(plugin + "#ui") << "\n    a ui:X11UI ;\n"
+            << "    lv2:requiredFeature ui:parent ;\n"
+            << "    lv2:optionalFeature ui:resize , ui:idleInterface ;\n"
+            << "    lv2:extensionData ui:idleInterface .\n";
+    }
     out << "\n" << uriRef(plugin + "#out") << "\n    a pg:StereoGroup , pg:OutputGroup ;\n"
         << "    lv2:symbol \"out\" ;\n    rdfs:label \"Out\" .\n";
     for (const auto& group : face.groups) {

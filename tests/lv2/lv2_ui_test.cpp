@@ -1,0 +1,329 @@
+// The LV2 editor in a small X11 host of the test's own: it opens inside a
+// window of the host, shows the picture the VST 2 editor shows for the same
+// values, follows the host's port events and writes a moved slider through
+// the host's write function. Runs on DISPLAY, or on a private Xvfb.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <lilv/lilv.h>
+#include <lv2/ui/ui.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/private_x_server.h"
+#include "resources/plugin_faces.h"
+#include "vst2/aeffect.h"
+
+// Xlib last: its macros (None, Status, ...) would clash with the names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+constexpr std::uint32_t kFirstControlPort = 3;
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;  // 0x00RRGGBB
+    friend bool operator==(const Picture&, const Picture&) = default;
+};
+
+Display* display() {
+    static std::unique_ptr<host::PrivateXServer> server;
+    static Display* const connection = [] {
+        std::string error;
+        return host::ensureDisplay(server, error) ? XOpenDisplay(nullptr) : nullptr;
+    }();
+    return connection;
+}
+
+// A top-level window of the host, as a Linux host makes one for an editor.
+class HostWindow {
+public:
+    HostWindow(int width, int height) {
+        Display* d = display();
+        window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(width),
+                                     static_cast<unsigned>(height), 0, 0, 0);
+        XMapWindow(d, window);
+        XSync(d, False);
+    }
+    ~HostWindow() {
+        XDestroyWindow(display(), window);
+        XSync(display(), False);
+    }
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    void* parent() const { return reinterpret_cast<void*>(window); }
+
+    Picture grab(int width, int height) const {
+        XSync(display(), False);
+        Picture picture{width, height, {}};
+        XImage* image = XGetImage(display(), window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                  AllPlanes, ZPixmap);
+        if (image == nullptr) return picture;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) picture.pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFFu);
+        XDestroyImage(image);
+        return picture;
+    }
+
+    // The editor's own window, the one child of the host's.
+    Window child() const {
+        Window root = 0, parentWindow = 0, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(display(), window, &root, &parentWindow, &children, &count);
+        const Window first = count > 0 ? children[0] : 0;
+        if (children != nullptr) XFree(children);
+        return first;
+    }
+
+    Window window = 0;
+};
+
+// Idles until two grabs a little apart agree: the editor has painted.
+template <class Idle>
+Picture settledPicture(const HostWindow& window, int width, int height, Idle idle) {
+    Picture last;
+    for (int turn = 0; turn < 100; ++turn) {
+        idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        idle();
+        Picture now = window.grab(width, height);
+        if (turn > 2 && now == last) return now;
+        last = std::move(now);
+    }
+    return last;
+}
+
+vst2::IntPtr VST2_CALLBACK answerVersion(AEffect*, std::int32_t opcode, std::int32_t, vst2::IntPtr, void*, float) {
+    return opcode == vst2::audioMasterVersion ? 2400 : 0;
+}
+
+// The VST 2 library of the plug-in, with program `program` selected.
+class VstEditor {
+public:
+    VstEditor(const std::string& name, int program) {
+        handle = dlopen((std::string(PLUGIN_DIRECTORY) + "/" + name + ".so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) return;
+        const auto entry = reinterpret_cast<VstPluginMainProc>(dlsym(handle, "main"));
+        record = entry != nullptr ? entry(&answerVersion) : nullptr;
+        if (record != nullptr) dispatch(vst2::effSetProgram, program, nullptr);
+    }
+    ~VstEditor() {
+        if (record != nullptr) dispatch(vst2::effClose, 0, nullptr);
+        if (handle != nullptr) dlclose(handle);
+    }
+    VstEditor(const VstEditor&) = delete;
+    VstEditor& operator=(const VstEditor&) = delete;
+
+    vst2::IntPtr dispatch(std::int32_t opcode, vst2::IntPtr value, void* ptr) {
+        return record->dispatcher(record, opcode, 0, value, ptr, 0.0f);
+    }
+    float parameter(std::int32_t index) { return record->getParameter(record, index); }
+
+    void* handle = nullptr;
+    AEffect* record = nullptr;
+};
+
+struct PortWrite {
+    std::uint32_t port;
+    float value;
+};
+
+struct UiHost {
+    std::vector<PortWrite> writes;
+    int requestedWidth = 0;
+    int requestedHeight = 0;
+};
+
+void recordWrite(LV2UI_Controller controller, std::uint32_t port, std::uint32_t size, std::uint32_t format,
+                 const void* buffer) {
+    if (format != 0 || size != sizeof(float)) return;
+    float value = 0.0f;
+    std::memcpy(&value, buffer, sizeof value);
+    static_cast<UiHost*>(controller)->writes.push_back({port, value});
+}
+
+int recordResize(LV2UI_Feature_Handle handle, int width, int height) {
+    auto* host = static_cast<UiHost*>(handle);
+    host->requestedWidth = width;
+    host->requestedHeight = height;
+    return 0;
+}
+
+// The plug-in's LV2 editor, found through lilv as a host finds it.
+class Lv2Editor {
+public:
+    Lv2Editor(const std::string& name, HostWindow& window) {
+        setenv("LV2_PATH", LV2_DIRECTORY, 1);
+        world = lilv_world_new();
+        lilv_world_load_all(world);
+        LilvNode* uri = lilv_new_uri(world, ("urn:effect-suite:" + name).c_str());
+        const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
+        lilv_node_free(uri);
+        if (plugin == nullptr) return;
+        LilvUIs* uis = lilv_plugin_get_uis(plugin);
+        const LilvUI* ui = uis != nullptr ? lilv_uis_get(uis, lilv_uis_begin(uis)) : nullptr;
+        if (ui != nullptr) {
+            char* path = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
+            handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+            lilv_free(path);
+        }
+        lilv_uis_free(uis);
+        const auto entry =
+            handle != nullptr ? reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(handle, "lv2ui_descriptor")) : nullptr;
+        descriptor = entry != nullptr ? entry(0) : nullptr;
+        if (descriptor == nullptr) return;
+        const LV2UI_Resize resize{&host, recordResize};
+        const LV2_Feature parentFeature{LV2_UI__parent, window.parent()};
+        const LV2_Feature resizeFeature{LV2_UI__resize, const_cast<LV2UI_Resize*>(&resize)};
+        const LV2_Feature idleFeature{LV2_UI__idleInterface, nullptr};
+        const LV2_Feature* features[] = {&parentFeature, &resizeFeature, &idleFeature, nullptr};
+        const std::string pluginUri = "urn:effect-suite:" + name;
+        instance = descriptor->instantiate(descriptor, pluginUri.c_str(), LV2_DIRECTORY, recordWrite, &host, &widget,
+                                           features);
+        if (instance != nullptr) {
+            idleInterface = static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
+        }
+    }
+    ~Lv2Editor() {
+        if (instance != nullptr) descriptor->cleanup(instance);
+        if (handle != nullptr) dlclose(handle);
+        lilv_world_free(world);
+    }
+    Lv2Editor(const Lv2Editor&) = delete;
+    Lv2Editor& operator=(const Lv2Editor&) = delete;
+
+    void portEvent(std::uint32_t port, float value) { descriptor->port_event(instance, port, sizeof value, 0, &value); }
+    void idle() {
+        if (idleInterface != nullptr) idleInterface->idle(instance);
+    }
+
+    UiHost host;
+    LilvWorld* world = nullptr;
+    void* handle = nullptr;
+    const LV2UI_Descriptor* descriptor = nullptr;
+    LV2UI_Handle instance = nullptr;
+    LV2UI_Widget widget = nullptr;
+    const LV2UI_Idle_Interface* idleInterface = nullptr;
+};
+
+struct UiCase {
+    std::string name;
+    int program;
+};
+
+void PrintTo(const UiCase& c, std::ostream* out) { *out << c.name << "/" << c.program; }
+
+class Lv2EditorTest : public testing::TestWithParam<UiCase> {
+protected:
+    void SetUp() override {
+        if (display() == nullptr) GTEST_SKIP() << "no X display and no Xvfb";
+    }
+};
+
+// The host sets every control port to the program's values; the editor then
+// shows exactly the VST 2 editor's picture of that program.
+TEST_P(Lv2EditorTest, ShowsTheVstEditorsPictureForTheSameValues) {
+    const auto& [name, program] = GetParam();
+    VstEditor vst(name, program);
+    ASSERT_NE(vst.record, nullptr);
+    ERect* rect = nullptr;
+    ASSERT_EQ(vst.dispatch(vst2::effEditGetRect, 0, &rect), 1);
+    const int width = rect->right - rect->left;
+    const int height = rect->bottom - rect->top;
+
+    HostWindow vstWindow(width, height);
+    ASSERT_EQ(vst.dispatch(vst2::effEditOpen, 0, vstWindow.parent()), 1);
+    const Picture expected = settledPicture(vstWindow, width, height, [&] { vst.dispatch(vst2::effEditIdle, 0, nullptr); });
+    vst.dispatch(vst2::effEditClose, 0, nullptr);
+
+    HostWindow lv2Window(width, height);
+    Lv2Editor lv2(name, lv2Window);
+    ASSERT_NE(lv2.instance, nullptr);
+    ASSERT_NE(lv2.idleInterface, nullptr);
+    EXPECT_EQ(lv2.host.requestedWidth, width);
+    EXPECT_EQ(lv2.host.requestedHeight, height);
+    for (std::int32_t i = 0; i < vst.record->numParams; ++i) {
+        lv2.portEvent(kFirstControlPort + static_cast<std::uint32_t>(i), vst.parameter(i));
+    }
+    const Picture shown = settledPicture(lv2Window, width, height, [&] { lv2.idle(); });
+    ASSERT_EQ(shown.pixels.size(), expected.pixels.size());
+    // A picture, not an empty window: the background, sliders and read-outs.
+    std::vector<std::uint32_t> colours = shown.pixels;
+    std::sort(colours.begin(), colours.end());
+    EXPECT_GT(std::unique(colours.begin(), colours.end()) - colours.begin(), 50);
+    std::size_t differing = 0;
+    for (std::size_t p = 0; p < shown.pixels.size(); ++p) differing += shown.pixels[p] != expected.pixels[p];
+    EXPECT_EQ(differing, 0u) << "pixels that differ from the VST 2 editor's";
+    EXPECT_TRUE(lv2.host.writes.empty()) << "the editor wrote a port the user did not move";
+}
+
+std::vector<UiCase> uiCases() {
+    std::vector<UiCase> cases;
+    for (const auto& face : resources::kPluginFaces)
+        for (int program : {0, 1}) cases.push_back({std::string(face.name), program});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPlugin, Lv2EditorTest, testing::ValuesIn(uiCases()),
+                         [](const testing::TestParamInfo<UiCase>& caseInfo) {
+                             return caseInfo.param.name + "Program" + std::to_string(caseInfo.param.program);
+                         });
+
+// Dragging a slider moves its parameter: the editor writes each new value to
+// the parameter's control port through the host's function. The pointer is
+// the X server's own (XTest), pressed here and released from a second
+// connection while the editor's tracking loop runs inside the idle call.
+TEST(Lv2EditorWrites, DraggingASliderWritesItsControlPort) {
+    if (display() == nullptr) GTEST_SKIP() << "no X display and no Xvfb";
+    Display* d = display();
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(d, &event, &error, &major, &minor)) GTEST_SKIP() << "the X server has no XTest";
+    const resources::PluginFace* face = resources::findPluginFace("Tellimor");
+    HostWindow window(face->backgroundWidth, resources::faces::kBackgroundHeight);
+    Lv2Editor lv2("Tellimor", window);
+    ASSERT_NE(lv2.instance, nullptr);
+    settledPicture(window, 10, 10, [&] { lv2.idle(); });
+
+    // From the bottom of the second slider's track (value 0) upwards.
+    constexpr int kX = 18 + 34 + 8;
+    constexpr int kPressY = 160;
+    constexpr int kReleaseY = 60;
+    XTestFakeMotionEvent(d, -1, kX, kPressY, 0);
+    XTestFakeButtonEvent(d, Button1, True, 0);
+    XSync(d, False);
+    const std::string displayName = DisplayString(d);
+    std::thread user([displayName] {
+        Display* other = XOpenDisplay(displayName.c_str());
+        if (other == nullptr) return;
+        for (int y = kPressY; y >= kReleaseY; y -= 10) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            XTestFakeMotionEvent(other, -1, kX, y, 0);
+            XFlush(other);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        XTestFakeButtonEvent(other, Button1, False, 0);
+        XCloseDisplay(other);
+    });
+    for (int turn = 0; turn < 50; ++turn) {
+        lv2.idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    user.join();
+    ASSERT_FALSE(lv2.host.writes.empty());
+    for (const PortWrite& write : lv2.host.writes) EXPECT_EQ(write.port, kFirstControlPort + 1);
+    EXPECT_GT(lv2.host.writes.back().value, 0.5f);
+    EXPECT_LE(lv2.host.writes.back().value, 1.0f);
+}
+
+}  // namespace
