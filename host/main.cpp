@@ -350,8 +350,12 @@ SetupOption takeSetupOption(std::string_view arg, Next&& next, PluginSetup& setu
     return SetupOption::notOne;
 }
 
-int parseRender(int argc, char** argv) {
-    RenderOptions options;
+// Walks a command's arguments from argv[2]: help prints `usage`, setup
+// options go into `setup`, and every other argument goes to `other`
+// (arg, next), which answers an exit code to stop with. Answers the exit code
+// to stop with, or none when the command should run.
+template <class Other>
+std::optional<int> walkArguments(int argc, char** argv, std::string_view usage, PluginSetup& setup, Other&& other) {
     for (int i = 2; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const auto next = [&]() -> std::optional<std::string_view> {
@@ -359,13 +363,26 @@ int parseRender(int argc, char** argv) {
             return std::string_view(argv[++i]);
         };
         if (asksForHelp(arg)) {
-            printUsage(stdout, kRenderUsage);
+            printUsage(stdout, usage);
             return 0;
         }
         std::string problem;
-        const SetupOption setupOption = takeSetupOption(arg, next, options.setup, problem);
-        if (setupOption == SetupOption::malformed) return renderUsageError(problem);
+        const SetupOption setupOption = takeSetupOption(arg, next, setup, problem);
+        if (setupOption == SetupOption::malformed) return usageError(problem, usage);
         if (setupOption == SetupOption::taken) continue;
+        if (const std::optional<int> stop = other(arg, next)) return stop;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> unknownOption(std::string_view arg, std::string_view usage) {
+    if (arg.size() > 1 && arg[0] == '-') return usageError("unknown option '" + std::string(arg) + "'", usage);
+    return std::nullopt;
+}
+
+int parseRender(int argc, char** argv) {
+    RenderOptions options;
+    const auto takeRenderOption = [&](std::string_view arg, auto& next) -> std::optional<int> {
         if (arg == "--block") {
             const auto value = next();
             const auto block = value ? parseNumber<std::int32_t>(*value) : std::nullopt;
@@ -383,13 +400,15 @@ int parseRender(int argc, char** argv) {
                 return renderUsageError("--tail needs seconds from 0 to " + std::to_string(kMaxTailSeconds));
             }
             options.tailSeconds = *tail;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return renderUsageError("unknown option '" + std::string(arg) + "'");
+        } else if (const auto unknown = unknownOption(arg, kRenderUsage)) {
+            return unknown;
         } else {
             options.positional.emplace_back(arg);
         }
-    }
-    return render(options);
+        return std::nullopt;
+    };
+    const auto stop = walkArguments(argc, argv, kRenderUsage, options.setup, takeRenderOption);
+    return stop ? *stop : render(options);
 }
 
 // Loads the plug-in, applies the setup and opens its editor, with a private
@@ -476,23 +495,12 @@ int parseEditorCommand(int argc, char** argv, std::string_view usage, std::size_
                        int (*command)(const std::vector<std::string>&, const PluginSetup&)) {
     PluginSetup setup;
     std::vector<std::string> positional;
-    for (int i = 2; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const auto next = [&]() -> std::optional<std::string_view> {
-            if (i + 1 >= argc) return std::nullopt;
-            return std::string_view(argv[++i]);
-        };
-        if (asksForHelp(arg)) {
-            printUsage(stdout, usage);
-            return 0;
-        }
-        std::string problem;
-        const SetupOption setupOption = takeSetupOption(arg, next, setup, problem);
-        if (setupOption == SetupOption::malformed) return usageError(problem, usage);
-        if (setupOption == SetupOption::taken) continue;
-        if (arg.size() > 1 && arg[0] == '-') return usageError("unknown option '" + std::string(arg) + "'", usage);
+    const auto stop = walkArguments(argc, argv, usage, setup, [&](std::string_view arg, auto&) -> std::optional<int> {
+        if (const auto unknown = unknownOption(arg, usage)) return unknown;
         positional.emplace_back(arg);
-    }
+        return std::nullopt;
+    });
+    if (stop) return *stop;
     if (positional.size() != count) {
         return usageError(std::string(argv[1]) + (count == 2 ? " needs PLUGIN and OUT.png" : " needs one PLUGIN"),
                           usage);

@@ -19,7 +19,7 @@
 
 #include "host/editor_session.h"
 #include "host/hosted_plugin.h"
-#include "host/private_x_server.h"
+#include "tests/host/xvfb_environment.h"
 
 extern char** environ;
 
@@ -28,21 +28,6 @@ namespace {
 using host::EditorSession;
 using host::HostedPlugin;
 using host::RgbPicture;
-
-std::unique_ptr<host::PrivateXServer> server;
-
-class XvfbEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        std::string error;
-        server = host::PrivateXServer::start(error);
-        ASSERT_TRUE(server) << error;
-        setenv("DISPLAY", server->displayName().c_str(), 1);
-    }
-    void TearDown() override { server.reset(); }
-};
-
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 int hostErrors = 0;
 int countHostError(Display*, XErrorEvent*) {

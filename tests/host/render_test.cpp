@@ -121,7 +121,8 @@ TEST(Render, SummaryGivesFramesSecondsSpeedAndEachOutputsPeak) {
          "rendered 2 frames (2.00 s of audio) in 0.00 s; peak L -6.0 dBFS, R NaN"},
         {{-infinity, 0.5f}, {0.1f, 0.01f}, 4.0, 1.0,
          "rendered 2 frames (0.50 s of audio) in 1.00 s, 0.5x real time; peak L inf dBFS, R -20.0 dBFS"},
-        {{}, {}, 44100.0, 0.01, "rendered 0 frames (0.00 s of audio) in 0.01 s, 0.0x real time; peak L -inf dBFS, R -inf dBFS"},
+        {{}, {}, 44100.0, 0.01,
+         "rendered 0 frames (0.00 s of audio) in 0.01 s, 0.0x real time; peak L -inf dBFS, R -inf dBFS"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(host::renderSummary({c.left, c.right}, c.rate, c.wallSeconds), c.expected);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/private_x_server.h"
+#include "tests/host/xvfb_environment.h"
 #include "toolkit/platform_window.h"
 
 namespace {
@@ -25,21 +26,6 @@ using toolkit::MouseButton;
 using toolkit::Point;
 using toolkit::Rect;
 using toolkit::SoftwareRaster;
-
-std::unique_ptr<host::PrivateXServer> server;
-
-class XvfbEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        std::string error;
-        server = host::PrivateXServer::start(error);
-        ASSERT_TRUE(server) << error;
-        setenv("DISPLAY", server->displayName().c_str(), 1);
-    }
-    void TearDown() override { server.reset(); }
-};
-
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 // Counts what reaches the host's own error handler: it must stay zero.
 int hostErrors = 0;
@@ -115,6 +101,24 @@ SoftwareRaster pattern(int width, int height) {
     return raster;
 }
 
+// How many pixels of `window` differ from `picture` put through `onScreen`
+// (the screen's pixel value for a 0x00RRGGBB one); -1 when it cannot be read.
+template <class OnScreen>
+int wrongPixels(Display* display, Window window, const SoftwareRaster& picture, OnScreen onScreen) {
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(picture.width()),
+                              static_cast<unsigned>(picture.height()), AllPlanes, ZPixmap);
+    if (image == nullptr) return -1;
+    int wrong = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const auto pixel = static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu;
+            if (pixel != onScreen(picture.pixel(x, y))) ++wrong;
+        }
+    }
+    XDestroyImage(image);
+    return wrong;
+}
+
 TEST_F(HostWindow, ShowsTheRastersPixelsInAChildAtTheOrigin) {
     auto window = createPlatformWindow(parentHandle(), 64, 48, events);
     ASSERT_TRUE(window);
@@ -128,16 +132,7 @@ TEST_F(HostWindow, ShowsTheRastersPixelsInAChildAtTheOrigin) {
 
     const SoftwareRaster picture = pattern(64, 48);
     window->show(picture, {0, 0, 64, 48});
-    XImage* image = XGetImage(display, child, 0, 0, 64, 48, AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
-    int wrong = 0;
-    for (int y = 0; y < 48; ++y) {
-        for (int x = 0; x < 64; ++x) {
-            if ((static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu) != picture.pixel(x, y)) ++wrong;
-        }
-    }
-    XDestroyImage(image);
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(wrongPixels(display, child, picture, [](std::uint32_t rgb) { return rgb; }), 0);
 }
 
 TEST_F(HostWindow, ShowsOnlyTheAreaClippedToPictureAndWindow) {
@@ -313,19 +308,10 @@ TEST(SixteenBitScreen, ShowsTheRasterInTheScreensLayout) {
     ASSERT_TRUE(window);
     const SoftwareRaster picture = pattern(64, 48);
     window->show(picture, {0, 0, 64, 48});
-    XImage* image = XGetImage(display, parent, 0, 0, 64, 48, AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
-    int wrong = 0;
-    for (int y = 0; y < 48; ++y) {
-        for (int x = 0; x < 64; ++x) {
-            const auto pixel = static_cast<std::uint32_t>(XGetPixel(image, x, y));
-            const std::uint32_t rgb = picture.pixel(x, y);
-            const std::uint32_t expected = ((rgb >> 19) & 0x1F) << 11 | ((rgb >> 10) & 0x3F) << 5 | ((rgb >> 3) & 0x1F);
-            if (pixel != expected) ++wrong;
-        }
-    }
-    XDestroyImage(image);
-    EXPECT_EQ(wrong, 0);
+    const auto as565 = [](std::uint32_t rgb) {
+        return ((rgb >> 19) & 0x1F) << 11 | ((rgb >> 10) & 0x3F) << 5 | ((rgb >> 3) & 0x1F);
+    };
+    EXPECT_EQ(wrongPixels(display, parent, picture, as565), 0);
     window.reset();
     XCloseDisplay(display);
     setenv("DISPLAY", saved.c_str(), 1);
