@@ -274,4 +274,26 @@ TEST(EveryEditor, OpensAndPaintsInAHostWindowAtItsSize) {
     }
 }
 
+// What the host answers an editor: a larger window, an idle (which runs the
+// host's idle hook), its capabilities, its level and its name.
+TEST(HostAnswers, TheEditorsRequests) {
+    std::string error;
+    auto plugin = HostedPlugin::load(PLUGIN_ASKING_HOST_PATH, error);
+    ASSERT_TRUE(plugin) << error;
+    int hostIdles = 0;
+    plugin->onHostIdle = [&hostIdles] { ++hostIdles; };
+    auto editor = EditorSession::open(*plugin, "asking", error);
+    ASSERT_TRUE(editor) << error;
+    EXPECT_EQ(editor->width(), 120);
+    editor->idleFor(100);
+    EXPECT_EQ(editor->width(), 160);
+    EXPECT_EQ(editor->height(), 90);
+    const RgbPicture picture = editor->grab();
+    EXPECT_EQ(picture.width, 160);
+    EXPECT_EQ(picture.height, 90);
+    EXPECT_EQ(hostIdles, 1);
+    // size answer, idle answer, canDo "sizeWindow", canDo of the unknown, level (interface thread), vendor
+    EXPECT_EQ(plugin->text(vst2::effGetParamDisplay, 0), "1 1 1 0 1 vsthost");
+}
+
 }  // namespace
