@@ -52,7 +52,7 @@ public:
         // starts again from rest. One rarely taken branch in place of a limit
         // on every stage, which would lengthen the chain from one sample to
         // the next.
-        if (!(std::fabs(stageOut[3]) <= kStateBound)) [[unlikely]] {
+        if (!(std::fabs(stageOut[3]) <= kStateBound)) {
             stageOut = {};
             stageIn = {};
         }

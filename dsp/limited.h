@@ -36,27 +36,24 @@ inline float limitedToUnit(float value) {
 // presets peak below 4 on a full-scale input), so all of that output stays
 // exactly as it was, and so does a ring or loop carrying any whole sample
 // position (below 44100) as its signal; yet so far below the float range
-// that sums of held values stay finite. A feedback loop that grows past it
-// is held there instead of climbing to infinity.
+// that sums of stored values stay finite. A feedback loop or filter that
+// grows past it starts again from silence instead of climbing to infinity.
 inline constexpr float kStateBound = 65536.0f;
 
-// The one rule for everything an effect stores between samples (rings, loops,
-// filter and resonator states): a NaN or an infinity would circulate for
-// good, so it is stored as silence; a finite value beyond kStateBound is held
-// at the bound. Values within the bound are stored exactly, -0 included. On
-// SSE it is branch-free, as it sits in every effect's per-sample loop.
+// The one rule for everything an effect stores between samples (rings,
+// loops, filter states): a NaN or an infinity would circulate for good, and
+// a value beyond kStateBound is a loop running away, so either is stored as
+// silence. Values within the bound are stored exactly, -0 included. On SSE
+// it is three branch-free instructions, as it sits in every effect's
+// per-sample loop.
 inline float storable(float value) {
 #if defined(__SSE__) || defined(_M_X64)
-    const __m128 x = _mm_set_ss(value);
-    // maxss answers its second operand for NaN; the mask below clears it.
-    const __m128 held = _mm_min_ss(_mm_max_ss(x, _mm_set_ss(-kStateBound)), _mm_set_ss(kStateBound));
+    const __m128 x = _mm_set1_ps(value);
     const __m128 magnitude = _mm_andnot_ps(_mm_set_ss(-0.0f), x);
-    const __m128 finite = _mm_cmple_ss(magnitude, _mm_set_ss(std::numeric_limits<float>::max()));
-    return _mm_cvtss_f32(_mm_and_ps(finite, held));
+    const __m128 within = _mm_cmple_ss(magnitude, _mm_set_ss(kStateBound));  // false for NaN
+    return _mm_cvtss_f32(_mm_and_ps(within, x));
 #else
-    if (!std::isfinite(value)) return 0.0f;
-    if (value < -kStateBound) return -kStateBound;
-    return value > kStateBound ? kStateBound : value;
+    return std::fabs(value) <= kStateBound ? value : 0.0f;
 #endif
 }
 

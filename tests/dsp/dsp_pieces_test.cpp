@@ -190,8 +190,8 @@ TEST(CachedQuotient, AnswersTheExactQuotientOfEveryValue) {
     EXPECT_EQ(quotient.of(1.0f), 1.0 / 4410.0);
 }
 
-// What a state stores: values within the bound exactly, silence for NaN and
-// infinities, finite values beyond the bound held at it.
+// What a state stores: values within the bound exactly, silence for NaN,
+// infinities and finite values beyond the bound.
 TEST(Limits, UnitLimitAndSilenceForNonFiniteSamples) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -201,8 +201,8 @@ TEST(Limits, UnitLimitAndSilenceForNonFiniteSamples) {
         float value, unit, stored;
     } cases[] = {{0.25f, 0.25f, 0.25f}, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, {-3.0f, 0.0f, -3.0f},
                  {7.0f, 1.0f, 7.0f},    {inf, 1.0f, 0.0f},  {-inf, 0.0f, 0.0f}, {nan, 0.0f, 0.0f},
-                 {largest, 1.0f, bound}, {-largest, 0.0f, -bound}, {bound, 1.0f, bound}, {-bound, 0.0f, -bound},
-                 {std::nextafter(bound, inf), 1.0f, bound}, {-1.0e30f, 0.0f, -bound},
+                 {largest, 1.0f, 0.0f}, {-largest, 0.0f, 0.0f}, {bound, 1.0f, bound}, {-bound, 0.0f, -bound},
+                 {std::nextafter(bound, inf), 1.0f, 0.0f}, {-1.0e30f, 0.0f, 0.0f},
                  {std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::denorm_min(),
                   std::numeric_limits<float>::denorm_min()}};
     for (const auto& c : cases) {
