@@ -35,6 +35,25 @@ function(lv2_editor_available result)
     set(${result} ${available} PARENT_SCOPE)
 endfunction()
 
+# A shared object of plug-in <Name>'s bundle, <output>.so, that exports only
+# the LV2 entries.
+function(set_lv2_binary_properties target name output bundle)
+    target_compile_definitions(${target} PRIVATE LV2_PLUGIN_NAME="${name}")
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} PRIVATE project_warnings PkgConfig::LV2)
+    set_target_properties(${target} PROPERTIES
+        PREFIX ""
+        OUTPUT_NAME ${output}
+        LIBRARY_OUTPUT_DIRECTORY ${bundle}
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON
+        LINK_DEPENDS ${LV2_EXPORTS_MAP})
+    target_link_options(${target} PRIVATE
+        -Wl,--version-script=${LV2_EXPORTS_MAP}
+        -Wl,--no-undefined
+        -static-libgcc)
+endfunction()
+
 # The LV2 editor <Name>_ui.so: the editor panel with the plug-in's pictures,
 # bound to a parameter mirror instead of the effect.
 function(add_lv2_editor name bundle)
@@ -47,20 +66,8 @@ function(add_lv2_editor name bundle)
         ${PROJECT_SOURCE_DIR}/shell/editor_factory.cpp
         ${RESOURCE_OUTPUT_DIR}/${name}/embedded_bitmaps.cpp)
     add_dependencies(${name}_lv2_ui ${name}_pictures)
-    target_compile_definitions(${name}_lv2_ui PRIVATE LV2_PLUGIN_NAME="${name}")
-    target_include_directories(${name}_lv2_ui PRIVATE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name}_lv2_ui PRIVATE project_warnings PkgConfig::LV2 ${PLUGIN_EDITOR_LIBRARIES})
-    set_target_properties(${name}_lv2_ui PROPERTIES
-        PREFIX ""
-        OUTPUT_NAME ${name}_ui
-        LIBRARY_OUTPUT_DIRECTORY ${bundle}
-        CXX_VISIBILITY_PRESET hidden
-        VISIBILITY_INLINES_HIDDEN ON
-        LINK_DEPENDS ${LV2_EXPORTS_MAP})
-    target_link_options(${name}_lv2_ui PRIVATE
-        -Wl,--version-script=${LV2_EXPORTS_MAP}
-        -Wl,--no-undefined
-        -static-libgcc)
+    set_lv2_binary_properties(${name}_lv2_ui ${name} ${name}_ui ${bundle})
+    target_link_libraries(${name}_lv2_ui PRIVATE ${PLUGIN_EDITOR_LIBRARIES})
 endfunction()
 
 function(add_lv2_bundle name)
@@ -77,21 +84,8 @@ function(add_lv2_bundle name)
     set_target_properties(${name}_lv2_effect PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
     add_library(${name}_lv2 MODULE ${PROJECT_SOURCE_DIR}/lv2/plugin_instance.cpp)
-    target_compile_definitions(${name}_lv2 PRIVATE LV2_PLUGIN_NAME="${name}")
-    target_include_directories(${name}_lv2 PRIVATE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name}_lv2 PRIVATE project_warnings PkgConfig::LV2 ${name}_lv2_effect lv2_effect_record
-                                              shell_core ${LV2_LIBRARIES})
-    set_target_properties(${name}_lv2 PROPERTIES
-        PREFIX ""
-        OUTPUT_NAME ${name}
-        LIBRARY_OUTPUT_DIRECTORY ${bundle}
-        CXX_VISIBILITY_PRESET hidden
-        VISIBILITY_INLINES_HIDDEN ON
-        LINK_DEPENDS ${LV2_EXPORTS_MAP})
-    target_link_options(${name}_lv2 PRIVATE
-        -Wl,--version-script=${LV2_EXPORTS_MAP}
-        -Wl,--no-undefined
-        -static-libgcc)
+    set_lv2_binary_properties(${name}_lv2 ${name} ${name} ${bundle})
+    target_link_libraries(${name}_lv2 PRIVATE ${name}_lv2_effect lv2_effect_record shell_core ${LV2_LIBRARIES})
 
     set(ui_binary)
     set(ui_target)
