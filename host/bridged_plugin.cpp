@@ -182,6 +182,26 @@ Transfer readAll(int fd, void* data, std::size_t size, std::chrono::steady_clock
 
 }  // namespace
 
+void waitForWineToEnd() {
+    const auto wineserver = findInPath("wineserver");
+    if (!wineserver) return;
+    const pid_t child = fork();
+    if (child == 0) {
+        execl(wineserver->c_str(), wineserver->c_str(), "-w", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (child < 0) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kCloseTimeoutSeconds);
+    while (waitpid(child, nullptr, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            return;
+        }
+        usleep(50000);
+    }
+}
+
 bool isWindowsLibrary(const std::string& path) { return endsWithDll(path) || peMachine(path); }
 
 BridgedPlugin::BridgedPlugin(std::string path, pid_t process, int requests, int answers)
@@ -382,6 +402,14 @@ RgbPicture BridgedPlugin::editorPicture() {
     std::memcpy(picture.pixels.data(), answer.block.data() + sizeof size, picture.pixels.size() * sizeof(std::uint32_t));
     return picture;
 }
+
+void BridgedPlugin::openEditor() { call(RequestKind::editOpen, 0, 0, 0, 0.0f); }
+
+bool BridgedPlugin::idleEditor(int milliseconds) {
+    return call(RequestKind::editIdle, 0, 0, milliseconds, 0.0f).header.result != 0;
+}
+
+void BridgedPlugin::closeEditor() { call(RequestKind::editClose, 0, 0, 0, 0.0f); }
 
 // The host hands max(numInputs, 1) inputs and at least numOutputs outputs, as
 // render.cpp does; the answer carries the plug-in's output channels.

@@ -26,6 +26,11 @@ public:
 // True for a file named *.dll or one that starts like a Windows executable.
 bool isWindowsLibrary(const std::string& path);
 
+// Waits (at most a few seconds) until the Wine session of the prefix has
+// ended. Wine's desktop process keeps the display it was started on, so a
+// private X server must outlive it.
+void waitForWineToEnd();
+
 class BridgedPlugin final : public Plugin {
 public:
     static std::unique_ptr<BridgedPlugin> load(const std::string& path, std::string& error);
@@ -42,6 +47,13 @@ public:
     // Opens the editor in a window of the bridge's own (on the display Wine
     // uses), waits until it has painted and answers its pixels.
     RgbPicture editorPicture();
+
+    // The editor in a window the user can close, kept open between calls:
+    // `idleEditor` runs the bridge's loop for `milliseconds` and answers false
+    // once the user closed the window.
+    void openEditor();
+    bool idleEditor(int milliseconds);
+    void closeEditor();
 
 private:
     struct Answer {

@@ -441,10 +441,13 @@ int screenshot(const std::vector<std::string>& positional, const PluginSetup& se
     host::RgbPicture picture;
     if (host::isWindowsLibrary(pluginPath)) {
         // The bridge opens the editor in a Wine window of its own on the same display.
-        auto plugin = host::BridgedPlugin::load(pluginPath, error);
-        if (!plugin) return fail(error);
-        if (auto problem = applySetup(*plugin, setup)) return fail(*problem);
-        picture = plugin->editorPicture();
+        {
+            auto plugin = host::BridgedPlugin::load(pluginPath, error);
+            if (!plugin) return fail(error);
+            if (auto problem = applySetup(*plugin, setup)) return fail(*problem);
+            picture = plugin->editorPicture();
+        }
+        if (server) host::waitForWineToEnd();
     } else {
         OpenEditor opened;
         if (const auto problem = openEditor(pluginPath, setup, opened)) return fail(*problem);
@@ -458,7 +461,7 @@ std::atomic<bool> interrupted{false};
 void onInterrupt(int) { interrupted.store(true, std::memory_order_relaxed); }
 
 // Prints the automation the plug-in reported since `printed`.
-void printAutomation(HostedPlugin& plugin, std::size_t& printed) {
+void printAutomation(host::Plugin& plugin, std::size_t& printed) {
     const auto& events = plugin.automation();
     for (; printed < events.size(); ++printed) {
         const auto& event = events[printed];
@@ -469,19 +472,43 @@ void printAutomation(HostedPlugin& plugin, std::size_t& printed) {
     std::fflush(stdout);
 }
 
+// Ctrl-C and SIGTERM end the edit loop instead of the program.
+void announceEditing(const std::string& pluginPath) {
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::printf("editing %s; close the window or press Ctrl-C to end\n", pluginPath.c_str());
+    std::fflush(stdout);
+}
+
+// A Windows plug-in's editor: the bridge shows it in a Wine window and runs
+// the loop; its automation arrives with each idle's answer.
+int editThroughBridge(const std::string& pluginPath, const PluginSetup& setup) {
+    std::string error;
+    auto plugin = host::BridgedPlugin::load(pluginPath, error);
+    if (!plugin) return fail(error);
+    if (auto problem = applySetup(*plugin, setup)) return fail(*problem);
+    plugin->openEditor();
+    announceEditing(pluginPath);
+    std::size_t printed = 0;
+    while (!interrupted.load(std::memory_order_relaxed) && plugin->idleEditor(kEditIdleMs)) {
+        printAutomation(*plugin, printed);
+    }
+    printAutomation(*plugin, printed);
+    plugin->closeEditor();
+    return 0;
+}
+
 int edit(const std::vector<std::string>& positional, const PluginSetup& setup) {
+    if (host::isWindowsLibrary(positional[0])) return editThroughBridge(positional[0], setup);
     OpenEditor opened;
     if (const auto problem = openEditor(positional[0], setup, opened)) return fail(*problem);
     HostedPlugin& plugin = *opened.plugin;
     std::size_t printed = 0;
     // During a drag the editor keeps its press and asks the host to idle: print there too.
     plugin.onHostIdle = [&plugin, &printed] { printAutomation(plugin, printed); };
-    struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    std::printf("editing %s; close the window or press Ctrl-C to end\n", positional[0].c_str());
-    std::fflush(stdout);
+    announceEditing(positional[0]);
     while (!opened.editor->closeRequested() && !interrupted.load(std::memory_order_relaxed)) {
         opened.editor->idleFor(kEditIdleMs, kEditIdleMs);
         printAutomation(plugin, printed);

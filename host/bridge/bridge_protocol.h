@@ -32,6 +32,10 @@ enum class RequestKind : std::uint32_t {
     screenshot = 8,    // opens the editor in a window of the bridge's own, waits until it has
                        // painted, grabs it and closes it; answer block: `PictureHeader`, then
                        // width × height pixels 0x00RRGGBB, rows top to bottom
+    editOpen = 9,      // opens the editor in a window with a title bar on the display Wine uses
+    editIdle = 10,     // value: milliseconds of the host's loop (messages, effEditIdle);
+                       // answer result: 1 while the window is open, 0 once the user closed it
+    editClose = 11,    // closes the editor and its window
 };
 
 struct PictureHeader {

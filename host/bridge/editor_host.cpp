@@ -31,21 +31,28 @@ void pumpMessages() {
     }
 }
 
-EditorHost::EditorHost(AEffect* plugin, int x, int y) : effect(plugin) {
+EditorHost::EditorHost(AEffect* plugin, int x, int y, Frame frame) : effect(plugin) {
     if (!registerHostClass()) return;
-    hostWindow = CreateWindowExA(0, kClassName, "vstbridge", WS_POPUP | WS_VISIBLE, x, y, kInitialSide,
-                                 kInitialSide, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    const DWORD style = frame == Frame::titled ? WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE
+                                               : WS_POPUP | WS_VISIBLE;
+    hostWindow = CreateWindowExA(0, kClassName, "vstbridge", style, x, y, kInitialSide, kInitialSide, nullptr,
+                                 nullptr, GetModuleHandleA(nullptr), nullptr);
     if (hostWindow == nullptr) return;
     // Many editors answer 0 to effEditOpen even when they opened; the size tells.
     effect->dispatcher(effect, vst2::effEditOpen, 0, 0, hostWindow, 0.0f);
     opened = true;
     sized = askSize();
-    if (sized) SetWindowPos(hostWindow, nullptr, 0, 0, columns, rows, SWP_NOMOVE | SWP_NOZORDER);
+    if (!sized) return;
+    // The editor fills the window's inside; the frame comes on top.
+    RECT outer{0, 0, columns, rows};
+    AdjustWindowRect(&outer, style, FALSE);
+    SetWindowPos(hostWindow, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
 }
 
 EditorHost::~EditorHost() {
     if (opened) effect->dispatcher(effect, vst2::effEditClose, 0, 0, nullptr, 0.0f);
-    if (hostWindow != nullptr) DestroyWindow(hostWindow);
+    if (windowExists()) DestroyWindow(hostWindow);
     pumpMessages();
 }
 

@@ -14,14 +14,18 @@ namespace bridge {
 
 class EditorHost {
 public:
-    // Opens the editor of `effect` in a new window at (x, y) on the screen.
-    explicit EditorHost(AEffect* effect, int x = 0, int y = 0);
+    // Opens the editor of `effect` in a new window at (x, y) on the screen:
+    // a bare one for pictures, or one with a title bar the user can close.
+    enum class Frame { bare, titled };
+    explicit EditorHost(AEffect* effect, int x = 0, int y = 0, Frame frame = Frame::bare);
     ~EditorHost();  // effEditClose, then the window is destroyed
     EditorHost(const EditorHost&) = delete;
     EditorHost& operator=(const EditorHost&) = delete;
 
     // True when the editor opened and gave a usable size.
     bool isOpen() const { return sized; }
+    // False once the user closed the window.
+    bool windowExists() const { return hostWindow != nullptr && IsWindow(hostWindow) != FALSE; }
     HWND window() const { return hostWindow; }
     std::int32_t width() const { return columns; }
     std::int32_t height() const { return rows; }

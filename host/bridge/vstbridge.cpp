@@ -6,8 +6,10 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +23,7 @@ namespace {
 using namespace bridge;
 
 constexpr vst2::IntPtr kHostVersion = 2400;
+constexpr int kEditorPosition = 100;  // where `vsthost edit` puts the editor's window
 
 HANDLE requests = INVALID_HANDLE_VALUE;
 HANDLE answers = INVALID_HANDLE_VALUE;
@@ -230,6 +233,26 @@ bool screenshot() {
     return answer(Status::ok, 0, 0.0f, block.data(), block.size());
 }
 
+// The editor `vsthost edit` keeps open between requests.
+std::unique_ptr<EditorHost> openEditor;
+
+bool editOpen() {
+    if ((effect->flags & vst2::effFlagsHasEditor) == 0) return fail("the plug-in has no editor");
+    openEditor = std::make_unique<EditorHost>(effect, kEditorPosition, kEditorPosition, EditorHost::Frame::titled);
+    if (!openEditor->isOpen()) {
+        openEditor.reset();
+        return fail("the editor did not open or gave no size");
+    }
+    return answer(Status::ok);
+}
+
+bool editIdle(const RequestHeader& request) {
+    if (!openEditor) return fail("no editor is open");
+    constexpr std::int64_t kMaxIdleMs = 1000;
+    openEditor->run(static_cast<int>(std::clamp<std::int64_t>(request.value, 0, kMaxIdleMs)));
+    return answer(Status::ok, openEditor->windowExists() ? 1 : 0);
+}
+
 // Serves one request; false ends the bridge.
 bool serve(const RequestHeader& request, const std::vector<char>& block) {
     const auto kind = static_cast<RequestKind>(request.kind);
@@ -245,7 +268,13 @@ bool serve(const RequestHeader& request, const std::vector<char>& block) {
             return answer(Status::ok);
         case RequestKind::process: return process(request, block);
         case RequestKind::screenshot: return screenshot();
+        case RequestKind::editOpen: return editOpen();
+        case RequestKind::editIdle: return editIdle(request);
+        case RequestKind::editClose:
+            openEditor.reset();
+            return answer(Status::ok);
         case RequestKind::close: {
+            openEditor.reset();
             effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
             effect = nullptr;
             FreeLibrary(library);
@@ -284,6 +313,7 @@ int main() {
         if (!readAll(block.data(), block.size())) break;
         if (!serve(request, block)) break;
     }
+    openEditor.reset();
     if (effect != nullptr) effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
     return 0;
 }

@@ -100,32 +100,43 @@ for plugin in "${plugins[@]}"; do
 done
 
 echo "== the editor under Wine shows the Linux editor's picture, pixel for pixel"
-# vsthost starts a private Xvfb for each shot; both pictures come from the same
-# PNG writer, so equal pixels give equal files.
-for plugin in "${plugins[@]}"; do
-    linux_shot="$work/$plugin-linux.png"
-    if ! output=$("$vsthost" screenshot -P 1 "$linux_plugins/$plugin.so" "$linux_shot" 2>&1); then
-        failed "$plugin: Linux screenshot" "$output"
-        continue
-    fi
-    for width in 32 64; do
-        shot="$work/$plugin-win$width.png"
-        if ! output=$("$vsthost" screenshot -P 1 "${build[$width]}/plugins/$plugin.dll" "$shot" 2>&1); then
-            failed "$width-bit $plugin: screenshot" "$output"
-        elif ! cmp -s "$linux_shot" "$shot"; then
-            failed "$width-bit $plugin: same editor picture as Linux" "see $shot and $linux_shot"
-        else
-            pass "$width-bit $plugin: same editor picture as Linux"
-            rm -f "$shot"
+# One Xvfb for every shot: Wine's desktop process stays on the display it
+# first met for as long as the prefix's server lives. Both pictures come from
+# the same PNG writer, so equal pixels give equal files.
+compare_editors() {
+    for plugin in "${plugins[@]}"; do
+        linux_shot="$work/$plugin-linux.png"
+        if ! output=$("$vsthost" screenshot -P 1 "$linux_plugins/$plugin.so" "$linux_shot" 2>&1); then
+            failed "$plugin: Linux screenshot" "$output"
+            continue
         fi
+        for width in 32 64; do
+            shot="$work/$plugin-win$width.png"
+            if ! output=$("$vsthost" screenshot -P 1 "${build[$width]}/plugins/$plugin.dll" "$shot" 2>&1); then
+                failed "$width-bit $plugin: screenshot" "$output"
+            elif ! cmp -s "$linux_shot" "$shot"; then
+                failed "$width-bit $plugin: same editor picture as Linux" "see $shot and $linux_shot"
+            else
+                pass "$width-bit $plugin: same editor picture as Linux"
+                rm -f "$shot"
+            fi
+        done
+        rm -f "$linux_shot"
     done
-    rm -f "$linux_shot"
-done
+}
+wineserver -k 2>/dev/null  # no desktop left on another display
+export -f compare_editors pass failed
+export vsthost linux_plugins work failures
+plugins_list="${plugins[*]}" build32=${build[32]} build64=${build[64]} \
+    timeout 600 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+        plugins=($plugins_list); declare -A build=([32]=$build32 [64]=$build64)
+        compare_editors; wineserver -k 2>/dev/null; exit $((failures > 0))' || failures=$((failures + 1))
 
 echo "== two plug-ins' editors in one Windows process: window classes, painting, a drag"
 declare -A editor_pair=([32]="Hollistra Quorvane" [64]="Tellimor Ambrelic")
 for width in 32 64; do
     read -r first second <<<"${editor_pair[$width]}"
+    wineserver -k 2>/dev/null  # each run its own display, so no desktop left on an old one
     if output=$(timeout 180 xvfb-run -a -s "-screen 0 1024x768x24" wine "${build[$width]}/test-plugins/editor_test.exe" \
                     "${build[$width]}/plugins/$first.dll" "${build[$width]}/plugins/$second.dll" 2>&1); then
         pass "$width-bit editors of $first and $second in one process"
