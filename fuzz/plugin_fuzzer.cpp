@@ -67,12 +67,13 @@ constexpr std::size_t kSpeakerArrangementSize = 1024;
 unsigned long long totalCalls = 0;
 unsigned long long callLimit = 0;  // 0: no limit
 
+void printTotals() { std::fprintf(stderr, "plugin_fuzzer: calls executed: %llu\n", totalCalls); }
+
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "plugin_fuzzer: %s\n", what);
+    printTotals();
     std::abort();
 }
-
-void printTotals() { std::fprintf(stderr, "plugin_fuzzer: calls executed: %llu\n", totalCalls); }
 
 void countCall() { ++totalCalls; }
 
@@ -388,9 +389,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (callLimit != 0 && totalCalls >= callLimit) {
-        // Between sessions, so no effect is left open; atexit prints the totals.
+        // Between sessions, so no effect is left open. libFuzzer treats an
+        // exit() from inside the target as a finding, hence _Exit.
         std::fprintf(stderr, "plugin_fuzzer: call limit reached\n");
-        std::exit(0);
+        printTotals();
+        std::fflush(stderr);
+        std::_Exit(0);
     }
     FuzzedDataProvider in(data, size);
     hostIsTooOld = in.ConsumeIntegralInRange(0, 63) == 0;
