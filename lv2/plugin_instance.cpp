@@ -10,7 +10,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <string>
 #include <vector>
 
 #include "lv2/effect_record.h"
@@ -139,16 +138,13 @@ void deactivate(LV2_Handle handle) { instanceOf(handle)->deactivate(); }
 void cleanup(LV2_Handle handle) { delete instanceOf(handle); }
 const void* extensionData(const char*) { return nullptr; }
 
-const LV2_Descriptor& descriptor() {
-    static const std::string uri = pluginUri(kPluginName);
-    static const LV2_Descriptor entry{uri.c_str(), instantiate, connectPort, activate,
-                                      run,         deactivate,  cleanup,     extensionData};
-    return entry;
-}
+constexpr auto kUri = fixedUri<uriLength(kPluginName)>(kPluginName);
+constexpr LV2_Descriptor kDescriptor{kUri.text, instantiate, connectPort, activate,
+                                     run,       deactivate,  cleanup,     extensionData};
 
 }  // namespace
 }  // namespace lv2
 
 extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(std::uint32_t index) {
-    return index == 0 ? &lv2::descriptor() : nullptr;
+    return index == 0 ? &lv2::kDescriptor : nullptr;
 }

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <string>
 
 #include "lv2/plugin_identity.h"
 #include "resources/plugin_faces.h"
@@ -21,6 +20,7 @@ namespace lv2 {
 namespace {
 
 constexpr std::string_view kPluginName = LV2_PLUGIN_NAME;
+constexpr auto kPluginUri = fixedUri<uriLength(kPluginName)>(kPluginName);
 
 struct PortWriter {
     LV2UI_Write_Function write = nullptr;
@@ -80,7 +80,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
                          LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
     const resources::PluginFace* face = resources::findPluginFace(kPluginName);
     void* parent = const_cast<void*>(featureData(features, LV2_UI__parent));
-    if (face == nullptr || parent == nullptr || pluginUri == nullptr || pluginUri != lv2::pluginUri(kPluginName)) {
+    if (face == nullptr || parent == nullptr || pluginUri == nullptr || std::strcmp(pluginUri, kPluginUri.text) != 0) {
         return nullptr;
     }
     try {
@@ -132,15 +132,12 @@ const void* extensionData(const char* uri) {
     return uri != nullptr && std::strcmp(uri, LV2_UI__idleInterface) == 0 ? &idleInterface : nullptr;
 }
 
-const LV2UI_Descriptor& descriptor() {
-    static const std::string uri = pluginUri(kPluginName) + "#ui";
-    static const LV2UI_Descriptor entry{uri.c_str(), instantiate, cleanup, portEvent, extensionData};
-    return entry;
-}
+constexpr auto kUiUri = fixedUri<uriLength(kPluginName, "#ui")>(kPluginName, "#ui");
+constexpr LV2UI_Descriptor kDescriptor{kUiUri.text, instantiate, cleanup, portEvent, extensionData};
 
 }  // namespace
 }  // namespace lv2
 
 extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(std::uint32_t index) {
-    return index == 0 ? &lv2::descriptor() : nullptr;
+    return index == 0 ? &lv2::kDescriptor : nullptr;
 }

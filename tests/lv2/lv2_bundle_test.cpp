@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "host/demo_signal.h"
+#include "tests/support/allocation_counter.h"
 #include "resources/plugin_faces.h"
 #include "vst2/aeffect.h"
 
@@ -541,6 +542,43 @@ TEST_P(Lv2Plugin, LatencyPortReportsTheDelay) {
     lv2.run(0);
     EXPECT_EQ(lv2.controls.back(), static_cast<float>(latency));
     EXPECT_EQ(lilv_plugin_get_latency_port_index(plugin), lilv_plugin_get_num_ports(plugin) - 1);
+}
+
+// The audio thread's calls allocate nothing: run with changing and hostile
+// control values, with an input shared with an output, and with 0 samples.
+TEST_P(Lv2Plugin, RunAllocatesNothing) {
+    Lv2Instance lv2(GetParam(), 4096);
+    ASSERT_NE(lv2.instance, nullptr);
+    lv2.connectAudio();
+    const std::vector<float> demo = host::demoSignal();
+    std::copy_n(demo.begin(), lv2.input.size(), lv2.input.begin());
+    const testing_support::AllocationScope scope;
+    for (const float value : {0.2f, 0.9f, std::nanf(""), 3.0f}) {
+        std::fill(lv2.controls.begin(), lv2.controls.end(), value);
+        lv2.run(kBlock);
+        lv2.run(0);
+    }
+    lv2.connect(0, lv2.left.data());
+    lv2.run(4096);
+    EXPECT_EQ(scope.allocations(), 0u);
+}
+
+// Without memory at any allocation of instantiation the host gets no
+// instance, and nothing stays allocated.
+TEST_P(Lv2Plugin, InstantiationWithoutMemoryFailsCleanly) {
+    const LilvPlugin* plugin = findPlugin(GetParam());
+    ASSERT_NE(plugin, nullptr);
+    bool made = false;
+    for (std::size_t failing = 1; failing < 1000 && !made; ++failing) {
+        const std::size_t live = testing_support::liveAllocations();
+        testing_support::failAllocationAfter(failing);
+        LilvInstance* instance = lilv_plugin_instantiate(plugin, 44100.0, nullptr);
+        testing_support::failAllocationAfter(0);
+        made = instance != nullptr;
+        if (instance != nullptr) lilv_instance_free(instance);
+        EXPECT_EQ(testing_support::liveAllocations(), live) << "failing allocation " << failing;
+    }
+    EXPECT_TRUE(made);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPlugin, Lv2Plugin, testing::ValuesIn(pluginNames()),
