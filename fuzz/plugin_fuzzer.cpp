@@ -16,7 +16,9 @@
 //   - effProcessEvents: an event list of 0..2 zeroed events;
 //   - effSetSpeakerArrangement and effGetSpeakerArrangement: an arrangement
 //     (or a slot for one) of 1024 bytes behind value and ptr;
-//   - effEditOpen: a made-up parent window id (no display is reachable);
+//   - effEditOpen: a made-up parent window id (no display is reachable), or,
+//     when run with -with_display under an X server, mostly a real window of
+//     the fuzzer's own, so the editor's window code is fuzzed too;
 //   - every other opcode: 256 writable bytes;
 //   - any opcode may also get null, as careless hosts send.
 // Audio: blocks of 0..4096 frames in buffers of exactly that length, with the
@@ -35,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/hardening/parent_window.h"
 #include "vst2/aeffect.h"
 
 // The library's exported `main`, renamed at build time so that libFuzzer's own
@@ -67,12 +70,32 @@ constexpr std::size_t kSpeakerArrangementSize = 1024;
 unsigned long long totalCalls = 0;
 unsigned long long callLimit = 0;  // 0: no limit
 
-void printTotals() { std::fprintf(stderr, "plugin_fuzzer: calls executed: %llu\n", totalCalls); }
+// The host's window editors open in, with -with_display; it lives as long as
+// the process.
+hardening::ParentWindow* parentWindow = nullptr;
+
+void* parentWindowHandle(FuzzedDataProvider& in) {
+    if (parentWindow != nullptr && in.ConsumeIntegralInRange(0, 7) != 0) return parentWindow->handle();
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(in.ConsumeIntegralInRange(0, 0xFFFFFF)));
+}
+
+unsigned long long editorsOpened = 0;
+
+void printTotals() {
+    std::fprintf(stderr, "plugin_fuzzer: calls executed: %llu\n", totalCalls);
+    std::fprintf(stderr, "plugin_fuzzer: editor opens answered 1: %llu\n", editorsOpened);
+}
 
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "plugin_fuzzer: %s\n", what);
     printTotals();
     std::abort();
+}
+
+// With a display: once the editor is closed (or the effect), no window of it
+// is left inside the host's.
+void checkNoEditorWindowLeft(const char* after) {
+    if (parentWindow != nullptr && parentWindow->childWindows() != 0) fail(after);
 }
 
 void countCall() { ++totalCalls; }
@@ -195,8 +218,7 @@ void* preparePointer(FuzzedDataProvider& in, std::int32_t opcode, IntPtr& value,
             storage.otherSlot = std::make_unique<void*>(nullptr);
             value = reinterpret_cast<IntPtr>(storage.otherSlot.get());
             return storage.slot.get();
-        case effEditOpen:
-            return reinterpret_cast<void*>(static_cast<std::uintptr_t>(in.ConsumeIntegralInRange(1, 0xFFFFFF)));
+        case effEditOpen: return parentWindowHandle(in);
         default: {
             const std::size_t size = textBufferSize(opcode);
             storage.bytes.assign(size, static_cast<char>(0x5A));
@@ -248,6 +270,8 @@ void callDispatcher(FuzzedDataProvider& in, Session& session, std::int32_t opcod
     void* ptr = preparePointer(in, opcode, value, storage);
     const IntPtr answer = effect->dispatcher(effect, opcode, index, value, ptr, opt);
     countCall();
+    if (opcode == effEditOpen && answer == 1) ++editorsOpened;
+    if (opcode == effEditClose) checkNoEditorWindowLeft("a window of the editor is left inside the host's after effEditClose");
     checkAnswer(opcode, answer, ptr, storage);
     const IntPtr program = effect->dispatcher(effect, effGetProgram, 0, 0, nullptr, 0.0f);
     if (program < 0 || program >= effect->numPrograms) fail("current program outside the program table");
@@ -354,8 +378,7 @@ void editorCycle(FuzzedDataProvider& in, Session& session) {
     CallStorage storage;
     storage.slot = std::move(slot);
     checkAnswer(effEditGetRect, hasRect, storage.slot.get(), storage);
-    void* parent = reinterpret_cast<void*>(static_cast<std::uintptr_t>(in.ConsumeIntegralInRange(0, 0xFFFFFF)));
-    effect->dispatcher(effect, effEditOpen, 0, 0, parent, 0.0f);
+    if (effect->dispatcher(effect, effEditOpen, 0, 0, parentWindowHandle(in), 0.0f) == 1) ++editorsOpened;
     countCall();
     for (int idles = in.ConsumeIntegralInRange(0, 3); idles > 0; --idles) {
         effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
@@ -364,25 +387,36 @@ void editorCycle(FuzzedDataProvider& in, Session& session) {
     if (in.ConsumeBool()) {
         effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
         countCall();
+        checkNoEditorWindowLeft("a window of the editor is left inside the host's after effEditClose");
     }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    // The editor must find no display, whatever the caller's environment.
-    unsetenv("DISPLAY");
-    // -max_calls=N (ours, not libFuzzer's) ends the run after N host calls.
+    // Our own flags, taken out before libFuzzer reads the rest:
+    // -max_calls=N ends the run after N host calls; -with_display lets the
+    // editors open in a window on DISPLAY.
+    bool withDisplay = false;
     int kept = 1;
     for (int i = 1; i < *argc; ++i) {
         const char* argument = (*argv)[i];
         if (std::strncmp(argument, "-max_calls=", 11) == 0) {
             callLimit = std::strtoull(argument + 11, nullptr, 10);
+        } else if (std::strcmp(argument, "-with_display") == 0) {
+            withDisplay = true;
         } else {
             (*argv)[kept++] = (*argv)[i];
         }
     }
     *argc = kept;
+    if (withDisplay) {
+        parentWindow = new hardening::ParentWindow;
+        if (!parentWindow->ok()) fail("-with_display: no display to open a window on");
+    } else {
+        // The editor must find no display, whatever the caller's environment.
+        unsetenv("DISPLAY");
+    }
     std::atexit(printTotals);
     return 0;
 }
@@ -435,5 +469,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The answer of effClose itself is the entry function's 1.
     if (effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f) != 1) fail("effClose did not answer 1");
     countCall();
+    checkNoEditorWindowLeft("a window of the editor is left inside the host's after effClose");
     return 0;
 }
