@@ -44,10 +44,12 @@ struct Program {
 struct EffectFacts {
     std::vector<float> defaults;
     std::vector<Program> programs;
+    std::int32_t version = 0;
 };
 
 EffectFacts readEffect(AEffect& record) {
     EffectFacts facts;
+    facts.version = record.version;
     for (std::int32_t i = 0; i < record.numParams; ++i) facts.defaults.push_back(record.getParameter(&record, i));
     for (std::int32_t p = 0; p < record.numPrograms; ++p) {
         record.dispatcher(&record, vst2::effSetProgram, 0, p, nullptr, 0.0f);
@@ -127,11 +129,27 @@ void writeAudioPort(std::ostream& out, std::uint32_t index, bool isInput, std::s
     out << "    ] ;\n";
 }
 
+// The kind of effect, by which hosts sort their plug-in lists.
+std::string_view pluginClass(std::string_view pluginName) {
+    constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kClasses{{
+        {"Quorvane", "PitchPlugin"},
+        {"Tellimor", "DistortionPlugin"},
+        {"Ambrelic", "FilterPlugin"},
+        {"Orvethil", "FilterPlugin"},
+        {"Pallimund", "FlangerPlugin"},
+        {"Wendrake", "DelayPlugin"},
+        {"Hollistra", "GatePlugin"},
+    }};
+    for (const auto& [name, kind] : kClasses)
+        if (name == pluginName) return kind;
+    return "UtilityPlugin";
+}
+
 std::string pluginDescription(const resources::PluginFace& face, const EffectFacts& facts, bool hasUi) {
     const std::string plugin = pluginUri(kPluginName);
     std::ostringstream out;
     out << kPrefixes;
-    out << uriRef(plugin) << "\n    a lv2:Plugin ;\n    doap:name " << quoted(face.name) << " ;\n"
+    out << uriRef(plugin) << "\n    a lv2:Plugin , lv2:" << pluginClass(kPluginName) << " ;\n    doap:name " << quoted(face.name) << " ;\n"
         << "    rdfs:comment " << quoted(face.tagline) << " ;\n"
         << "    lv2:optionalFeature lv2:hardRTCapable ;\n"
         << "    pg:mainOutput " << uriRef(plugin + "#out") << " ;\n";
@@ -161,7 +179,7 @@ std::string pluginDescription(const resources::PluginFace& face, const EffectFac
             << "        units:unit units:frame ;\n"
             << "        lv2:minimum 0 ;\n        lv2:maximum " << latency << " ;\n    ] ;\n";
     }
-    out << "    lv2:minorVersion 0 ;\n    lv2:microVersion 1 .\n";
+    out << "    lv2:minorVersion 0 ;\n    lv2:microVersion " << facts.version << " .\n";
 
     if (hasUi) {
         // The editor opens inside the host's window and redraws from its idle call.

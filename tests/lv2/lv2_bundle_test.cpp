@@ -250,8 +250,8 @@ class Lv2Plugin : public testing::TestWithParam<std::string> {};
 
 // What lv2info prints of each plug-in: its ports with the names and symbols
 // of its face and the range 0..1, its presets by the VST 2 programs' names,
-// and not a single warning.
-TEST_P(Lv2Plugin, Lv2infoShowsPortsRangesAndPresetsWithoutWarning) {
+// its editor, and not a single warning.
+TEST_P(Lv2Plugin, Lv2infoShowsPortsRangesPresetsAndEditorWithoutWarning) {
     const auto* face = resources::findPluginFace(GetParam());
     const CommandResult info = runCommand(std::string(LV2INFO_PATH) + " " + uriOf(GetParam()));
     ASSERT_EQ(info.status, 0);
@@ -278,6 +278,8 @@ TEST_P(Lv2Plugin, Lv2infoShowsPortsRangesAndPresetsWithoutWarning) {
         EXPECT_TRUE(shows("\t         " + std::string(name.data()) + "\n")) << name.data();
     }
     EXPECT_EQ(shows("Has latency:       yes"), expectedLatency(GetParam()) > 0);
+    EXPECT_TRUE(shows("\t\t" + uriOf(GetParam()) + "#ui\n\t\t\tClass:  http://lv2plug.in/ns/extensions/ui#X11UI\n"));
+    EXPECT_TRUE(shows("/" + GetParam() + ".lv2/" + GetParam() + "_ui.so\n"));
 }
 
 // Defaults and preset values load as exactly the 32-bit values the VST 2
