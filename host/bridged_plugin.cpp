@@ -123,6 +123,8 @@ bool startBridge(const std::string& wine, const fs::path& bridgeExe, pid_t& proc
     }
     const pid_t child = fork();
     if (child == 0) {
+        // A Ctrl-C at the terminal is vsthost's to handle; the bridge ends when its input closes.
+        setpgid(0, 0);
         dup2(toBridge[0], STDIN_FILENO);
         dup2(fromBridge[1], STDOUT_FILENO);
         // Quiet Wine, and no offer to install .NET or a browser into a new prefix.

@@ -3,8 +3,8 @@
 # each DLL's export and import tables, its record, parameters and programs,
 # a render of the demo signal through every program, sample for sample, and
 # the editor's picture, pixel for pixel; two editors in one process (window
-# classes, a drag reported to the host); then vsthost's errors for DLLs and
-# bridges that misbehave.
+# classes, a drag reported to the host) and vsthost edit through the bridge;
+# then vsthost's errors for DLLs and bridges that misbehave.
 #
 # usage: wine_tests.sh VSTHOST LINUX_PLUGIN_DIR WIN32_BUILD_DIR WIN64_BUILD_DIR WORK_DIR
 # Wine runs in WORK_DIR/wineprefix (made on first use) unless WINEPREFIX is set.
@@ -99,51 +99,67 @@ for plugin in "${plugins[@]}"; do
     done
 done
 
+# One private X server for every editor: Wine's desktop process stays on the
+# display it first met for as long as the prefix's server lives.
+wineserver -k 2>/dev/null
+display_file="$work/display"
+: >"$display_file"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 1 100); do
+    [ -s "$display_file" ] && break
+    sleep 0.1
+done
+export DISPLAY=":$(head -1 "$display_file")"
+
 echo "== the editor under Wine shows the Linux editor's picture, pixel for pixel"
-# One Xvfb for every shot: Wine's desktop process stays on the display it
-# first met for as long as the prefix's server lives. Both pictures come from
-# the same PNG writer, so equal pixels give equal files.
-compare_editors() {
-    for plugin in "${plugins[@]}"; do
-        linux_shot="$work/$plugin-linux.png"
-        if ! output=$("$vsthost" screenshot -P 1 "$linux_plugins/$plugin.so" "$linux_shot" 2>&1); then
-            failed "$plugin: Linux screenshot" "$output"
-            continue
+# Both pictures come from the same PNG writer, so equal pixels give equal files.
+for plugin in "${plugins[@]}"; do
+    linux_shot="$work/$plugin-linux.png"
+    if ! output=$("$vsthost" screenshot -P 1 "$linux_plugins/$plugin.so" "$linux_shot" 2>&1); then
+        failed "$plugin: Linux screenshot" "$output"
+        continue
+    fi
+    for width in 32 64; do
+        shot="$work/$plugin-win$width.png"
+        if ! output=$("$vsthost" screenshot -P 1 "${build[$width]}/plugins/$plugin.dll" "$shot" 2>&1); then
+            failed "$width-bit $plugin: screenshot" "$output"
+        elif ! cmp -s "$linux_shot" "$shot"; then
+            failed "$width-bit $plugin: same editor picture as Linux" "see $shot and $linux_shot"
+        else
+            pass "$width-bit $plugin: same editor picture as Linux"
+            rm -f "$shot"
         fi
-        for width in 32 64; do
-            shot="$work/$plugin-win$width.png"
-            if ! output=$("$vsthost" screenshot -P 1 "${build[$width]}/plugins/$plugin.dll" "$shot" 2>&1); then
-                failed "$width-bit $plugin: screenshot" "$output"
-            elif ! cmp -s "$linux_shot" "$shot"; then
-                failed "$width-bit $plugin: same editor picture as Linux" "see $shot and $linux_shot"
-            else
-                pass "$width-bit $plugin: same editor picture as Linux"
-                rm -f "$shot"
-            fi
-        done
-        rm -f "$linux_shot"
     done
-}
-wineserver -k 2>/dev/null  # no desktop left on another display
-export -f compare_editors pass failed
-export vsthost linux_plugins work failures
-plugins_list="${plugins[*]}" build32=${build[32]} build64=${build[64]} \
-    timeout 600 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-        plugins=($plugins_list); declare -A build=([32]=$build32 [64]=$build64)
-        compare_editors; wineserver -k 2>/dev/null; exit $((failures > 0))' || failures=$((failures + 1))
+    rm -f "$linux_shot"
+done
 
 echo "== two plug-ins' editors in one Windows process: window classes, painting, a drag"
 declare -A editor_pair=([32]="Hollistra Quorvane" [64]="Tellimor Ambrelic")
 for width in 32 64; do
     read -r first second <<<"${editor_pair[$width]}"
-    wineserver -k 2>/dev/null  # each run its own display, so no desktop left on an old one
-    if output=$(timeout 180 xvfb-run -a -s "-screen 0 1024x768x24" wine "${build[$width]}/test-plugins/editor_test.exe" \
+    if output=$(timeout 180 wine "${build[$width]}/test-plugins/editor_test.exe" \
                     "${build[$width]}/plugins/$first.dll" "${build[$width]}/plugins/$second.dll" 2>&1); then
         pass "$width-bit editors of $first and $second in one process"
     else
         failed "$width-bit editors of $first and $second in one process" "$(grep -v '^PASS' <<<"$output")"
     fi
 done
+
+echo "== vsthost edit of a Windows plug-in reports a drag on its editor"
+for width in 32 64; do
+    if output=$(timeout 180 "$(dirname "$0")/edit_drag.sh" "$vsthost" "${build[$width]}/plugins/Tellimor.dll" 2>&1)
+    then
+        pass "$width-bit Tellimor: vsthost edit reports the drag ($(grep -c '^automate' <<<"$output") changes)"
+    else
+        failed "$width-bit Tellimor: vsthost edit reports the drag" "$output"
+    fi
+done
+
+wineserver -k 2>/dev/null
+kill "$xvfb" 2>/dev/null
+wait "$xvfb" 2>/dev/null
+unset DISPLAY
 
 echo "== misbehaving libraries and bridges: one error line and a failing exit"
 printf 'not a library\n' >"$work/text.dll"
