@@ -1,13 +1,15 @@
 // Every plug-in driven from a host's threads at once, for ThreadSanitizer
 // (build-tsan): the audio thread runs processReplacing while one thread
 // automates parameters and switches programs, another renames programs and
-// reads parameter texts, and (with a display) a fourth opens the editors and
-// idles them, as the host's interface thread does. Outside TSan it still
+// reads parameter texts, and (with a display) a fourth opens the editors,
+// idles them and now and then closes and reopens them, as the host's interface
+// thread does. Outside TSan it still
 // shows that none of this crashes.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -127,8 +129,16 @@ TEST(ThreadSafety, HostThreadsMeetTheAudioThreadInEveryPlugin) {
             dispatch(effect, effEditGetRect, 0, 0, &rect);
             if (dispatch(effect, effEditOpen, 0, 0, parent.handle()) == 1) editorsOpened.fetch_add(1);
         }
-        while (!audioDone.load(std::memory_order_relaxed)) {
-            for (const Instance& instance : instances) dispatch(instance.effect, effEditIdle);
+        // Idles every 5 ms, and now and then the editors closed and opened
+        // again while the audio goes on.
+        for (int round = 1; !audioDone.load(std::memory_order_relaxed); ++round) {
+            for (const Instance& instance : instances) {
+                dispatch(instance.effect, effEditIdle);
+                if (round % 40 == 0) {
+                    dispatch(instance.effect, effEditClose);
+                    dispatch(instance.effect, effEditOpen, 0, 0, parent.handle());
+                }
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         for (const Instance& instance : instances) dispatch(instance.effect, effEditClose);
