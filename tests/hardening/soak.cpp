@@ -101,6 +101,7 @@ struct LoudMoment {
     float peak;
     double seconds;
     const char* signal;
+    bool held;  // settings held over the segment, not changed every block
     std::string settings;
 };
 
@@ -111,9 +112,9 @@ struct Report {
     std::vector<std::string> findings;
     std::vector<LoudMoment> loudest;
 
-    void noteLoud(float blockPeak, const char* signal, const Settings& settings) {
+    void noteLoud(float blockPeak, const char* signal, bool held, const Settings& settings) {
         if (blockPeak <= kLoud) return;
-        loudest.push_back({blockPeak, seconds, signal, settings.describe()});
+        loudest.push_back({blockPeak, seconds, signal, held, settings.describe()});
         std::sort(loudest.begin(), loudest.end(), [](const auto& a, const auto& b) { return a.peak > b.peak; });
         if (loudest.size() > kLoudestKept) loudest.pop_back();
     }
@@ -197,7 +198,7 @@ private:
                 }
             }
             report.peak = std::max(report.peak, blockPeak);
-            report.noteLoud(blockPeak, kSignalNames[static_cast<std::size_t>(generator.kind)], settings);
+            report.noteLoud(blockPeak, kSignalNames[static_cast<std::size_t>(generator.kind)], !automating, settings);
             remaining -= frames;
             report.seconds += frames / kSampleRate;
             ++report.blocks;
@@ -291,8 +292,9 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(report.nonFinite), static_cast<unsigned long long>(report.stuck));
         for (const std::string& finding : report.findings) std::printf("soak: %s: %s\n", name.c_str(), finding.c_str());
         for (const LoudMoment& loud : report.loudest) {
-            std::printf("soak: %s: loud: peak %g at %.2f s, input %s, %s\n", name.c_str(), static_cast<double>(loud.peak),
-                        loud.seconds, loud.signal, loud.settings.c_str());
+            std::printf("soak: %s: loud: peak %g at %.2f s, input %s, %s %s\n", name.c_str(),
+                        static_cast<double>(loud.peak), loud.seconds, loud.signal,
+                        loud.held ? "held at" : "automated, now at", loud.settings.c_str());
         }
         if (report.nonFinite > 0 || report.stuck > 0) ++failures;
     }
