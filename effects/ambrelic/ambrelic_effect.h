@@ -105,8 +105,8 @@ public:
                 r += delayRing.tap(kDelayRightSamples * time);
             }
             // Only the left channel, tap included, is fed back. At high
-            // resonance and feedback the loop can grow; the ring holds it at
-            // the state bound.
+            // resonance and feedback the loop can grow; the ring stores
+            // silence for what grows past the state bound.
             const double feedback = dsp::limited(param(kFeedback), 0.0, 1.0);
             delayRing.store(static_cast<float>(scaledInput + l * feedback));
             delayRing.advance();

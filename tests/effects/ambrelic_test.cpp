@@ -200,9 +200,9 @@ TEST(Ambrelic, OutOfRangeValuesBehaveAsTheirLimit) {
 
 // "Metal Drops" with the envelope mixed in sweeps the resonant filter so hard
 // that it grows without bound (at Mix 1 to infinity within 0.04 s, at 0.3
-// after 3.7 s). The filter restarts from rest and the ring holds what it
-// stores at the state bound, so the output stays finite and within a filter
-// output plus a tap.
+// after 3.7 s). Past the state bound the filter restarts from rest and the
+// ring stores silence, so the output stays finite and within a filter output
+// plus a tap.
 TEST(Ambrelic, MetalDropsWithTheEnvelopeMixedInStaysBounded) {
     auto input = noise(4 * 44100, 8);
     for (float& sample : input) sample *= 0.5f;

@@ -265,7 +265,7 @@ std::vector<std::vector<float>> searchSignals(std::size_t length) {
 }
 
 // Settings whose output leaves the finite range or twice the state bound (a
-// filter output plus a ring tap, each held at the bound), one line each.
+// filter output plus a ring tap, each kept within the bound), one line each.
 template <class Effect>
 std::string runaways(const std::vector<Setting>& settings, std::size_t length) {
     const auto signals = searchSignals(length);
