@@ -41,6 +41,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot --init >/dev/null 2>&1
 fi
 
+# One Wine server for all the programs a section starts, instead of one each;
+# it ends with the run.
+wineserver -p
+trap 'wineserver -k 2>/dev/null' EXIT
+
 echo "== export and import tables"
 for width in 32 64; do
     for library in "${build[$width]}"/plugins/*.dll "${build[$width]}"/bin/vstbridge$width.exe; do
@@ -100,8 +105,10 @@ for plugin in "${plugins[@]}"; do
 done
 
 # One private X server for every editor: Wine's desktop process stays on the
-# display it first met for as long as the prefix's server lives.
+# display it first met for as long as the prefix's server lives, so the server
+# starts anew on it.
 wineserver -k 2>/dev/null
+wineserver -p
 display_file="$work/display"
 : >"$display_file"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
@@ -160,6 +167,7 @@ wineserver -k 2>/dev/null
 kill "$xvfb" 2>/dev/null
 wait "$xvfb" 2>/dev/null
 unset DISPLAY
+wineserver -p
 
 echo "== misbehaving libraries and bridges: one error line and a failing exit"
 printf 'not a library\n' >"$work/text.dll"
