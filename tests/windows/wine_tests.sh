@@ -111,7 +111,7 @@ wineserver -k 2>/dev/null
 wineserver -p
 display_file="$work/display"
 : >"$display_file"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$display_file" 2>/dev/null &
 xvfb=$!
 for _ in $(seq 1 100); do
     [ -s "$display_file" ] && break
