@@ -1,7 +1,7 @@
 // The LV2 editor in a small X11 host of the test's own: it opens inside a
 // window of the host, shows the picture the VST 2 editor shows for the same
 // values, follows the host's port events and writes a moved slider through
-// the host's write function. Runs on DISPLAY, or on a private Xvfb.
+// the host's write function. Runs on a private Xvfb.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
@@ -36,11 +36,16 @@ struct Picture {
     friend bool operator==(const Picture&, const Picture&) = default;
 };
 
+// A private Xvfb, also where DISPLAY names the user's screen: the test moves
+// the pointer, and the editors open their own connections through DISPLAY.
 Display* display() {
     static std::unique_ptr<host::PrivateXServer> server;
-    static Display* const connection = [] {
+    static Display* const connection = []() -> Display* {
         std::string error;
-        return host::ensureDisplay(server, error) ? XOpenDisplay(nullptr) : nullptr;
+        server = host::PrivateXServer::start(error);
+        if (server == nullptr) return nullptr;
+        setenv("DISPLAY", server->displayName().c_str(), 1);
+        return XOpenDisplay(nullptr);
     }();
     return connection;
 }
@@ -227,7 +232,7 @@ void PrintTo(const UiCase& c, std::ostream* out) { *out << c.name << "/" << c.pr
 class Lv2EditorTest : public testing::TestWithParam<UiCase> {
 protected:
     void SetUp() override {
-        if (display() == nullptr) GTEST_SKIP() << "no X display and no Xvfb";
+        ASSERT_NE(display(), nullptr) << "Xvfb could not be started";
     }
 };
 
@@ -285,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(EveryPlugin, Lv2EditorTest, testing::ValuesIn(uiCases()
 // the X server's own (XTest), pressed here and released from a second
 // connection while the editor's tracking loop runs inside the idle call.
 TEST(Lv2EditorWrites, DraggingASliderWritesItsControlPort) {
-    if (display() == nullptr) GTEST_SKIP() << "no X display and no Xvfb";
+    ASSERT_NE(display(), nullptr) << "Xvfb could not be started";
     Display* d = display();
     int event = 0, error = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(d, &event, &error, &major, &minor)) GTEST_SKIP() << "the X server has no XTest";
