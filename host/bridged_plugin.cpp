@@ -107,18 +107,32 @@ std::string windowsPath(const fs::path& path) {
     return text;
 }
 
-// Starts `wine bridge` with pipes on its standard input and output.
-bool startBridge(const std::string& wine, const fs::path& bridgeExe, pid_t& process, int& requests, int& answers,
-                 std::string& error) {
-    int toBridge[2], fromBridge[2];
-    if (pipe2(toBridge, O_CLOEXEC) != 0) {
-        error = std::string("cannot make a pipe: ") + std::strerror(errno);
+// Makes a pipe whose ends are closed on exec; false with `error` set on failure.
+bool makePipe(int ends[2], std::string& error) {
+    if (pipe2(ends, O_CLOEXEC) == 0) return true;
+    error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    return false;
+}
+
+void closePipe(const int ends[2]) {
+    close(ends[0]);
+    close(ends[1]);
+}
+
+// Starts `wine bridge` with pipes on its standard input, output and error.
+// Its error output is a pipe of ours too: Wine's helper processes inherit it
+// and outlive the bridge by seconds, and they must not hold vsthost's own
+// standard error (a reader of vsthost's output would wait for them).
+bool startBridge(const std::string& wine, const fs::path& bridgeExe, BridgeChannel& channel, std::string& error) {
+    int toBridge[2], fromBridge[2], messages[2];
+    if (!makePipe(toBridge, error)) return false;
+    if (!makePipe(fromBridge, error)) {
+        closePipe(toBridge);
         return false;
     }
-    if (pipe2(fromBridge, O_CLOEXEC) != 0) {
-        error = std::string("cannot make a pipe: ") + std::strerror(errno);
-        close(toBridge[0]);
-        close(toBridge[1]);
+    if (!makePipe(messages, error)) {
+        closePipe(toBridge);
+        closePipe(fromBridge);
         return false;
     }
     const pid_t child = fork();
@@ -127,6 +141,7 @@ bool startBridge(const std::string& wine, const fs::path& bridgeExe, pid_t& proc
         setpgid(0, 0);
         dup2(toBridge[0], STDIN_FILENO);
         dup2(fromBridge[1], STDOUT_FILENO);
+        dup2(messages[1], STDERR_FILENO);
         // Quiet Wine, and no offer to install .NET or a browser into a new prefix.
         setenv("WINEDEBUG", "-all", 0);
         setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 0);
@@ -136,19 +151,20 @@ bool startBridge(const std::string& wine, const fs::path& bridgeExe, pid_t& proc
     }
     close(toBridge[0]);
     close(fromBridge[1]);
+    close(messages[1]);
     if (child < 0) {
         error = std::string("cannot start Wine: ") + std::strerror(errno);
         close(toBridge[1]);
         close(fromBridge[0]);
+        close(messages[0]);
         return false;
     }
-    process = child;
-    requests = toBridge[1];
-    answers = fromBridge[0];
+    fcntl(messages[0], F_SETFL, fcntl(messages[0], F_GETFL) | O_NONBLOCK);
+    channel = {child, toBridge[1], fromBridge[0], messages[0]};
     return true;
 }
 
-enum class Transfer { done, closed, timedOut };
+using Transfer = BridgeChannel::Transfer;
 
 Transfer writeAll(int fd, const void* data, std::size_t size) {
     const auto* bytes = static_cast<const char*>(data);
@@ -162,18 +178,43 @@ Transfer writeAll(int fd, const void* data, std::size_t size) {
     return Transfer::done;
 }
 
-Transfer readAll(int fd, void* data, std::size_t size, std::chrono::steady_clock::time_point deadline) {
+}  // namespace
+
+// Copies what the bridge wrote to its error output so far to ours.
+void BridgeChannel::forwardMessages() const {
+    char text[4096];
+    for (;;) {
+        const ssize_t got = read(messages, text, sizeof text);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return;
+        for (ssize_t put = 0; put < got;) {
+            const ssize_t written = write(STDERR_FILENO, text + put, static_cast<std::size_t>(got - put));
+            if (written <= 0) return;
+            put += written;
+        }
+    }
+}
+
+// Reads `size` bytes of the answer, passing the bridge's messages on while it
+// waits. Ends early when the bridge process has ended: Wine's helpers may
+// still hold the other end of the pipe open.
+BridgeChannel::Transfer BridgeChannel::readAnswer(void* data, std::size_t size, std::chrono::steady_clock::time_point deadline) const {
+    constexpr int kCheckIntervalMs = 200;
     auto* bytes = static_cast<char*>(data);
     while (size > 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
                                                                                 std::chrono::steady_clock::now());
         if (left.count() <= 0) return Transfer::timedOut;
-        pollfd watch{fd, POLLIN, 0};
-        const int ready = poll(&watch, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        pollfd watch[2] = {{answers, POLLIN, 0}, {messages, POLLIN, 0}};
+        const int ready = poll(watch, 2, static_cast<int>(std::min<long long>(left.count(), kCheckIntervalMs)));
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) return Transfer::closed;
-        if (ready == 0) continue;
-        const ssize_t got = read(fd, bytes, size);
+        if ((watch[1].revents & POLLIN) != 0) forwardMessages();
+        if ((watch[0].revents & (POLLIN | POLLHUP)) == 0) {
+            if (waitpid(process, nullptr, WNOHANG) == process) return Transfer::closed;
+            continue;
+        }
+        const ssize_t got = read(answers, bytes, size);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return Transfer::closed;
         bytes += got;
@@ -181,6 +222,8 @@ Transfer readAll(int fd, void* data, std::size_t size, std::chrono::steady_clock
     }
     return Transfer::done;
 }
+
+namespace {
 
 }  // namespace
 
@@ -206,8 +249,8 @@ void waitForWineToEnd() {
 
 bool isWindowsLibrary(const std::string& path) { return endsWithDll(path) || peMachine(path); }
 
-BridgedPlugin::BridgedPlugin(std::string path, pid_t process, int requests, int answers)
-    : libraryPath(std::move(path)), bridgeProcess(process), requestPipe(requests), answerPipe(answers) {
+BridgedPlugin::BridgedPlugin(std::string path, BridgeChannel channel)
+    : libraryPath(std::move(path)), bridge(channel) {
     proxy.magic = vst2::kEffectMagic;
     proxy.object = this;
     proxy.dispatcher = &BridgedPlugin::proxyDispatcher;
@@ -249,10 +292,9 @@ std::unique_ptr<BridgedPlugin> BridgedPlugin::load(const std::string& path, std:
 
     // A bridge that dies must not take vsthost with it on the next write.
     signal(SIGPIPE, SIG_IGN);
-    pid_t process = -1;
-    int requests = -1, answers = -1;
-    if (!startBridge(*wine, *bridgeExe, process, requests, answers, error)) return nullptr;
-    std::unique_ptr<BridgedPlugin> plugin(new BridgedPlugin(path, process, requests, answers));
+    BridgeChannel channel;
+    if (!startBridge(*wine, *bridgeExe, channel, error)) return nullptr;
+    std::unique_ptr<BridgedPlugin> plugin(new BridgedPlugin(path, channel));
     const std::string windows = windowsPath(path);
     try {
         const Answer answer = plugin->call(RequestKind::load, 0, 0, 0, 0.0f, windows.data(), windows.size(),
@@ -270,7 +312,7 @@ std::unique_ptr<BridgedPlugin> BridgedPlugin::load(const std::string& path, std:
 }
 
 BridgedPlugin::~BridgedPlugin() {
-    if (bridgeProcess <= 0) return;
+    if (bridge.process <= 0) return;
     try {
         stop();
         call(RequestKind::close, 0, 0, 0, 0.0f, nullptr, 0, kCloseTimeoutSeconds);
@@ -281,25 +323,28 @@ BridgedPlugin::~BridgedPlugin() {
 }
 
 void BridgedPlugin::stopBridge() {
-    if (bridgeProcess <= 0) return;
-    close(requestPipe);
-    close(answerPipe);
+    if (bridge.process <= 0) return;
+    close(bridge.requests);
+    close(bridge.answers);
     // The bridge ends on its own once its input closes; one that does not is stopped.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kCloseTimeoutSeconds);
-    while (waitpid(bridgeProcess, nullptr, WNOHANG) == 0) {
+    while (waitpid(bridge.process, nullptr, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
-            kill(bridgeProcess, SIGKILL);
-            waitpid(bridgeProcess, nullptr, 0);
+            kill(bridge.process, SIGKILL);
+            waitpid(bridge.process, nullptr, 0);
             break;
         }
         usleep(10000);
     }
-    bridgeProcess = -1;
+    // Its last words, then the pipe goes: Wine's helpers keep no reader waiting.
+    bridge.forwardMessages();
+    close(bridge.messages);
+    bridge.process = -1;
 }
 
 void BridgedPlugin::bridgeFailed(const std::string& reason) {
-    if (bridgeProcess > 0) {
-        kill(bridgeProcess, SIGKILL);
+    if (bridge.process > 0) {
+        kill(bridge.process, SIGKILL);
         stopBridge();
     }
     throw BridgeError("'" + libraryPath + "' under Wine: " + reason);
@@ -308,18 +353,18 @@ void BridgedPlugin::bridgeFailed(const std::string& reason) {
 BridgedPlugin::Answer BridgedPlugin::call(RequestKind kind, std::int32_t opcode, std::int32_t index,
                                           std::int64_t value, float opt, const void* payload,
                                           std::size_t blockBytes, int timeout) {
-    if (bridgeProcess <= 0) throw BridgeError("'" + libraryPath + "' under Wine: the bridge has already ended");
+    if (bridge.process <= 0) throw BridgeError("'" + libraryPath + "' under Wine: the bridge has already ended");
     if (blockBytes > kMaxBlockBytes) throw BridgeError("'" + libraryPath + "': request too large for the bridge");
     RequestHeader request{kRequestMagic, static_cast<std::uint32_t>(kind), value, opcode, index, opt,
                           static_cast<std::uint32_t>(blockBytes)};
-    if (writeAll(requestPipe, &request, sizeof request) != Transfer::done ||
-        writeAll(requestPipe, payload, blockBytes) != Transfer::done) {
+    if (writeAll(bridge.requests, &request, sizeof request) != Transfer::done ||
+        writeAll(bridge.requests, payload, blockBytes) != Transfer::done) {
         bridgeFailed("the bridge ended (the plug-in crashed or Wine could not start it)");
     }
     const int seconds = timeout > 0 ? timeout : timeoutSeconds(kCallTimeoutSeconds);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     const auto receive = [&](void* data, std::size_t size) {
-        switch (readAll(answerPipe, data, size, deadline)) {
+        switch (bridge.readAnswer(data, size, deadline)) {
             case Transfer::done: return;
             case Transfer::timedOut:
                 bridgeFailed("the plug-in did not answer within " + std::to_string(seconds) +

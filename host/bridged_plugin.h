@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -21,6 +22,20 @@ namespace host {
 class BridgeError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The running bridge: its process, the pipes of requests and answers, and the
+// pipe of its error output, which vsthost passes on to its own.
+struct BridgeChannel {
+    enum class Transfer { done, closed, timedOut };
+
+    pid_t process = -1;
+    int requests = -1;
+    int answers = -1;
+    int messages = -1;
+
+    void forwardMessages() const;
+    Transfer readAnswer(void* data, std::size_t size, std::chrono::steady_clock::time_point deadline) const;
 };
 
 // True for a file named *.dll or one that starts like a Windows executable.
@@ -61,7 +76,7 @@ private:
         std::vector<char> block;
     };
 
-    BridgedPlugin(std::string path, pid_t process, int requests, int answers);
+    BridgedPlugin(std::string path, BridgeChannel channel);
 
     // Sends one request and waits for its answer; throws `BridgeError` when
     // the bridge fails and `failedAnswer` when the plug-in refused.
@@ -81,9 +96,7 @@ private:
     static float VST2_CALLBACK proxyGetParameter(AEffect* effect, std::int32_t index);
 
     std::string libraryPath;
-    pid_t bridgeProcess;
-    int requestPipe;
-    int answerPipe;
+    BridgeChannel bridge;
     AEffect proxy{};
     std::vector<AutomationEvent> automationEvents;
     std::vector<float> scratch;

@@ -440,7 +440,9 @@ int screenshot(const std::vector<std::string>& positional, const PluginSetup& se
     if (!host::ensureDisplay(server, error)) return fail("no X display for the screenshot: " + error);
     host::RgbPicture picture;
     if (host::isWindowsLibrary(pluginPath)) {
-        // The bridge opens the editor in a Wine window of its own on the same display.
+        // The bridge opens the editor in a Wine window of its own on the same
+        // display; on a private one, no Wine session of another display may linger.
+        if (server) host::waitForWineToEnd();
         {
             auto plugin = host::BridgedPlugin::load(pluginPath, error);
             if (!plugin) return fail(error);

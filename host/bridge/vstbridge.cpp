@@ -24,6 +24,9 @@ using namespace bridge;
 
 constexpr vst2::IntPtr kHostVersion = 2400;
 constexpr int kEditorPosition = 100;  // where `vsthost edit` puts the editor's window
+// Wine's desktop process keeps the display of the session it started in.
+constexpr const char* kNoWindow =
+    "Wine could not make a window (is a Wine session of this prefix running without this display?)";
 
 HANDLE requests = INVALID_HANDLE_VALUE;
 HANDLE answers = INVALID_HANDLE_VALUE;
@@ -216,6 +219,7 @@ bool screenshot() {
     constexpr int kGrabIntervalMs = 100;
     constexpr int kMaxGrabs = 40;
     EditorHost editor(effect);
+    if (editor.window() == nullptr) return fail(kNoWindow);
     if (!editor.isOpen()) return fail("the editor did not open or gave no size");
     editor.run(kFirstWaitMs);
     std::vector<std::uint32_t> picture = editor.grab();
@@ -240,8 +244,9 @@ bool editOpen() {
     if ((effect->flags & vst2::effFlagsHasEditor) == 0) return fail("the plug-in has no editor");
     openEditor = std::make_unique<EditorHost>(effect, kEditorPosition, kEditorPosition, EditorHost::Frame::titled);
     if (!openEditor->isOpen()) {
+        const bool noWindow = openEditor->window() == nullptr;
         openEditor.reset();
-        return fail("the editor did not open or gave no size");
+        return fail(noWindow ? kNoWindow : "the editor did not open or gave no size");
     }
     return answer(Status::ok);
 }
