@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "dsp/cached_quotient.h"
 #include "dsp/delay_ring.h"
 #include "dsp/ladder_lowpass.h"
 #include "dsp/limited.h"
@@ -82,6 +83,7 @@ public:
         // Worked on as a local copy: the compiler cannot tell that the output
         // buffers do not overlap this object and would reload it after every store.
         Sweep sweep = sweepState;
+        dsp::CachedQuotient lfoStep(kLfoStepDivisor);
 
         for (std::int32_t s = 0; s < frames; ++s) {
             const double time = param(kDelayTime);
@@ -89,7 +91,7 @@ public:
             // LFO Freq, LFO Depth and Mix are used within 0 .. 1: an infinite
             // LFO Freq would turn the phase at every sample and sweep the
             // filter from end to end, which makes it run away.
-            const double phase = sweep.lfo.advance(dsp::limitedToUnit(param(kLfoFreq)) / kLfoStepDivisor);
+            const double phase = sweep.lfo.advance(lfoStep.of(dsp::limitedToUnit(param(kLfoFreq))));
             const double lfoOffset = (phase - 0.5) * dsp::limitedToUnit(param(kLfoDepth));
             const double envelope = sweep.envelope.follow(std::fabs(input[s]), attack, release);
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "dsp/cached_quotient.h"
 #include "dsp/delay_ring.h"
 #include "dsp/limited.h"
 #include "dsp/triangle_lfo.h"
@@ -74,10 +75,11 @@ public:
         // Worked on as a local copy: the compiler cannot tell that the output
         // buffers do not overlap this object and would reload it after every store.
         Sweep sweep = sweepState;
+        dsp::CachedQuotient spinStep(kSpinStepDivisor);
 
         for (std::int32_t s = 0; s < frames; ++s) {
             // Spin Speed is used within 0 .. 1, as the other LFOs' rates are.
-            const double phase = sweep.spin.advance(dsp::limitedToUnit(param(kSpinSpeed)) / kSpinStepDivisor);
+            const double phase = sweep.spin.advance(spinStep.of(dsp::limitedToUnit(param(kSpinSpeed))));
             // Negative or NaN resonance switches the resonators off.
             const double radius = dsp::limited(param(kFilterRes), 0.0, kMaxRadius);
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "dsp/cached_quotient.h"
 #include "dsp/delay_ring.h"
 #include "dsp/ladder_lowpass.h"
 #include "dsp/limited.h"
@@ -41,13 +42,14 @@ public:
         // buffers do not overlap this object and would reload them after every store.
         dsp::TriangleLfo lfo = ringLfo;
         dsp::LadderLowPass ladder = filter;
+        dsp::CachedQuotient ringStep(kRingStepDivisor);
         for (std::int32_t s = 0; s < frames; ++s) {
             const double comb = param(kComb);
 
             // Crush and Ring are used within 0 .. 1: a NaN or infinite Crush
             // would make every sample NaN, and an infinite Ring would turn
             // the oscillator at every sample.
-            const float modulator = 2.0f * (lfo.advance(dsp::limitedToUnit(param(kRing)) / kRingStepDivisor) - 0.5f);
+            const float modulator = 2.0f * (lfo.advance(ringStep.of(dsp::limitedToUnit(param(kRing)))) - 0.5f);
             const double crushed = std::trunc(dsp::limitedToUnit(param(kCrush)) * kCrushGain * input[s]) / 10.0;
             const float scaledInput =
                 ladder.process(static_cast<float>(crushed), param(kFreq), param(kRes));
