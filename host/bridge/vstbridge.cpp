@@ -2,7 +2,6 @@
 // a Windows host does (LoadLibrary, GetProcAddress("main"), the record's
 // entries) and serves vsthost, which runs it under Wine, over standard input
 // and output with the messages of bridge_protocol.h.
-#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
