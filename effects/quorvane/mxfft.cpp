@@ -681,6 +681,9 @@ constexpr Index stackWorkLength = tableRootsPerTurn;
 
 // Absolute value without overflow for the most negative int.
 constexpr std::int64_t magnitude(int value) { return value < 0 ? -static_cast<std::int64_t>(value) : value; }
+// The same as an index: on 32-bit targets only the magnitude of INT_MIN does not fit, and
+// such a length or stride is refused or walks no values.
+constexpr Index indexMagnitude(int value) { return static_cast<Index>(magnitude(value)); }
 
 }  // namespace
 
@@ -692,7 +695,7 @@ void fftComplex(float* re, float* im, int nseg, int len, int nspn, int isn) {
         std::fprintf(stderr, "\nerror - zero in fft parameters %d %d %d %d", nseg, len, span, isn);
         return;
     }
-    const Index n = magnitude(len);
+    const Index n = indexMagnitude(len);
     if (!hasAcceptedFactorisation(n)) {
         std::fprintf(stderr, "\nerror - fft parameter n has more than 15 factors : %d", len);
         return;
@@ -716,9 +719,9 @@ void fftComplex(float* re, float* im, int nseg, int len, int nspn, int isn) {
                           OddScratch{roots + 2 * n, roots + 2 * n + odd, heapTwiddles.get()}};
     }
 
-    const Index stride = magnitude(isn);
-    const Index spacing = magnitude(nspn);
-    const Index segments = magnitude(nseg);
+    const Index stride = indexMagnitude(isn);
+    const Index spacing = indexMagnitude(nspn);
+    const Index segments = indexMagnitude(nseg);
     auto transformAll = [&](auto direction) {
         for (Index segment = 0; segment < segments; ++segment) {
             for (Index offset = 0; offset < spacing; ++offset) {
@@ -739,8 +742,8 @@ void fftRealPass(float* re, float* im, int len, int isn) {
         std::fprintf(stderr, "\nerror - zero in reals parameters : %d : %d ", len, isn);
         return;
     }
-    const Index n = magnitude(len);
-    withValues(re, im, magnitude(isn), [&](auto data) { realPass(data, n, isn > 0); });
+    const Index n = indexMagnitude(len);
+    withValues(re, im, indexMagnitude(isn), [&](auto data) { realPass(data, n, isn > 0); });
 }
 
 }  // namespace quorvane
