@@ -414,8 +414,27 @@ void BridgedPlugin::updateProxy(const RecordFields& fields) {
 
 vst2::IntPtr BridgedPlugin::dispatch(std::int32_t opcode, std::int32_t index, vst2::IntPtr value, void* ptr,
                                      float opt) {
+    if (opcode == vst2::effGetChunk) return getChunk(index, ptr);
+    if (opcode == vst2::effSetChunk) return setChunk(index, value, ptr);
     if (ptr != nullptr) return 0;  // memory of this process cannot reach the plug-in
     return static_cast<vst2::IntPtr>(call(RequestKind::dispatch, opcode, index, value, opt).header.result);
+}
+
+// Like a plug-in in this process: *ptr points at the chunk, which stays
+// valid until the next call.
+vst2::IntPtr BridgedPlugin::getChunk(std::int32_t index, void* ptr) {
+    if (ptr == nullptr) return 0;
+    *static_cast<void**>(ptr) = nullptr;
+    chunk = call(RequestKind::getChunk, 0, index, 0, 0.0f).block;
+    if (chunk.empty()) return 0;
+    *static_cast<void**>(ptr) = chunk.data();
+    return static_cast<vst2::IntPtr>(chunk.size());
+}
+
+vst2::IntPtr BridgedPlugin::setChunk(std::int32_t index, vst2::IntPtr size, const void* data) {
+    if (data == nullptr || size <= 0 || static_cast<std::uint64_t>(size) > kMaxBlockBytes) return 0;
+    return static_cast<vst2::IntPtr>(
+        call(RequestKind::setChunk, 0, index, 0, 0.0f, data, static_cast<std::size_t>(size)).header.result);
 }
 
 std::string BridgedPlugin::text(std::int32_t opcode, std::int32_t index) {

@@ -86,6 +86,8 @@ private:
     void stopBridge();
     void updateProxy(const bridge::RecordFields& fields);
     void processBlock(float** inputs, float** outputs, std::int32_t frames, bool accumulating);
+    vst2::IntPtr getChunk(std::int32_t index, void* ptr);
+    vst2::IntPtr setChunk(std::int32_t index, vst2::IntPtr size, const void* data);
 
     static vst2::IntPtr VST2_CALLBACK proxyDispatcher(AEffect* effect, std::int32_t opcode, std::int32_t index,
                                                       vst2::IntPtr value, void* ptr, float opt);
@@ -100,6 +102,7 @@ private:
     AEffect proxy{};
     std::vector<AutomationEvent> automationEvents;
     std::vector<float> scratch;
+    std::vector<char> chunk;  // the last effGetChunk's data, which the caller reads until the next call
 };
 
 }  // namespace host

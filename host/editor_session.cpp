@@ -112,13 +112,15 @@ std::unique_ptr<EditorSession> EditorSession::open(HostedPlugin& plugin, const s
     }
 
     // Many plug-ins answer 0 although their editor opened, so the answer is not judged.
+    // Editors often ask for another size while they open, so the window
+    // follows sizeWindow from the start.
     const auto id = static_cast<std::uintptr_t>(state->window);
-    plugin.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(id));
     std::unique_ptr<EditorSession> session(new EditorSession(plugin, std::move(state), width, height));
+    plugin.onSizeWindow = [raw = session.get()](std::int32_t w, std::int32_t h) { return raw->resize(w, h); };
+    plugin.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(id));
     // An editor that knows its size only once open.
     std::int32_t openWidth = width, openHeight = height;
     if (editorSize(plugin, openWidth, openHeight)) session->resize(openWidth, openHeight);
-    plugin.onSizeWindow = [raw = session.get()](std::int32_t w, std::int32_t h) { return raw->resize(w, h); };
     return session;
 }
 

@@ -2,10 +2,7 @@
 
 #include <dlfcn.h>
 
-#include <algorithm>
 #include <array>
-#include <cstring>
-#include <string_view>
 
 namespace host {
 
@@ -13,28 +10,7 @@ using namespace vst2;
 
 namespace {
 
-constexpr IntPtr kHostVersion = 2400;
 constexpr std::size_t kTextBufferSize = 512;
-// The host's interface thread (a plug-in asks this during editor calls).
-constexpr IntPtr kUserInterfaceLevel = 1;
-constexpr IntPtr kEnglish = 1;
-
-// Host texts go into buffers the interface sizes at 64 bytes.
-IntPtr copyHostText(void* destination, std::string_view text) {
-    if (destination == nullptr) return 0;
-    constexpr std::size_t kHostTextSize = 64;
-    const std::size_t length = std::min(text.size(), kHostTextSize - 1);
-    std::memcpy(destination, text.data(), length);
-    static_cast<char*>(destination)[length] = '\0';
-    return 1;
-}
-
-// The capabilities this host has; everything else is answered "don't know" (0).
-IntPtr hostCanDo(const void* query) {
-    if (query == nullptr) return 0;
-    const std::string_view asked(static_cast<const char*>(query), strnlen(static_cast<const char*>(query), 64));
-    return asked == "sizeWindow" || asked == "supplyIdle" ? 1 : 0;
-}
 
 // The instance being created: `main` calls back before it has a record to
 // hand us, and some plug-ins ask for the rate during construction.
@@ -43,7 +19,15 @@ HostedPlugin* constructing = nullptr;
 }  // namespace
 
 HostedPlugin::HostedPlugin(void* libraryHandle, AEffect* record)
-    : library(libraryHandle), effect(record) {}
+    : library(libraryHandle), effect(record) {
+    answers.actions.automate = [this](std::int32_t index, float value) { automationEvents.push_back({index, value}); };
+    answers.actions.idle = [this] {
+        if (onHostIdle) onHostIdle();
+    };
+    answers.actions.sizeWindow = [this](std::int32_t width, std::int32_t height) {
+        return onSizeWindow && onSizeWindow(width, height);
+    };
+}
 
 std::unique_ptr<HostedPlugin> HostedPlugin::load(const std::string& path, std::string& error) {
     // A path without a slash would be searched in the system's library path.
@@ -94,6 +78,7 @@ HostedPlugin::~HostedPlugin() {
 
 IntPtr HostedPlugin::dispatch(std::int32_t opcode, std::int32_t index, IntPtr value, void* ptr,
                               float opt) {
+    answers.noteDispatch(opcode, value, opt);
     return effect->dispatcher(effect, opcode, index, value, ptr, opt);
 }
 
@@ -115,31 +100,10 @@ IntPtr VST2_CALLBACK HostedPlugin::callback(AEffect* record, std::int32_t opcode
     HostedPlugin* self = record != nullptr && record->user != nullptr
                              ? static_cast<HostedPlugin*>(record->user)
                              : constructing;
-    switch (opcode) {
-        case audioMasterVersion: return kHostVersion;
-        case audioMasterAutomate:
-            if (self != nullptr) self->automationEvents.push_back({index, opt});
-            return 0;
-        case audioMasterGetSampleRate:
-            return self != nullptr ? static_cast<IntPtr>(self->rate) : 44100;
-        case audioMasterGetBlockSize: return self != nullptr ? self->block : 512;
-        case audioMasterIdle:
-            if (self != nullptr && self->onHostIdle) self->onHostIdle();
-            return 1;
-        case audioMasterSizeWindow:
-            if (self == nullptr || !self->onSizeWindow) return 0;
-            return self->onSizeWindow(index, static_cast<std::int32_t>(value)) ? 1 : 0;
-        case audioMasterGetCurrentProcessLevel: return kUserInterfaceLevel;
-        case audioMasterGetLanguage: return kEnglish;
-        case audioMasterGetVendorString: return copyHostText(ptr, "vsthost");
-        case audioMasterGetProductString: return copyHostText(ptr, "vsthost");
-        case audioMasterGetVendorVersion: return 1;
-        case audioMasterCanDo: return hostCanDo(ptr);
-        case audioMasterUpdateDisplay:
-        case audioMasterBeginEdit:
-        case audioMasterEndEdit: return 1;  // nothing cached to refresh; edits need no grouping here
-        default: return 0;  // time info, MIDI and everything else: nothing to offer
-    }
+    // Before `main` has answered, a plug-in that asks gets the answers of a
+    // host that has not started it yet.
+    static HostAnswers beforeLoad;
+    return (self != nullptr ? self->answers : beforeLoad).answer(opcode, index, value, ptr, opt);
 }
 
 }  // namespace host

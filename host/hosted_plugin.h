@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_answers.h"
 #include "host/plugin.h"
 #include "vst2/aeffect.h"
 
@@ -28,6 +29,7 @@ public:
     float getParameter(std::int32_t index) override;
     void setParameter(std::int32_t index, float value) override;
     const std::vector<AutomationEvent>& automation() const override { return automationEvents; }
+    HostAnswers* localAnswers() override { return &answers; }
 
     // What the host does when the plug-in asks it to idle (for example during
     // a drag in its editor) and to resize the editor's window.
@@ -43,6 +45,7 @@ private:
     void* library;
     AEffect* effect;
     std::vector<AutomationEvent> automationEvents;
+    HostAnswers answers;
 };
 
 }  // namespace host

@@ -146,6 +146,20 @@ std::string flagNames(std::int32_t flags) {
     return names;
 }
 
+// What a host saving and restoring a project does with a plug-in that keeps
+// its program as a chunk: takes the chunk and hands a copy back.
+std::string chunkRoundTrip(host::Plugin& plugin) {
+    constexpr vst2::IntPtr kMaxChunkBytes = 64 << 20;
+    void* data = nullptr;
+    const vst2::IntPtr size = plugin.dispatch(effGetChunk, 1, 0, &data);
+    if (data == nullptr || size <= 0) return "none offered";
+    if (size > kMaxChunkBytes) return std::to_string(size) + " bytes claimed, more than a host keeps";
+    const auto* bytes = static_cast<const char*>(data);
+    std::vector<char> copy(bytes, bytes + size);
+    const bool taken = plugin.dispatch(effSetChunk, 1, size, copy.data()) != 0;
+    return std::to_string(size) + " bytes (program), " + (taken ? "taken back" : "refused when handed back");
+}
+
 int showInfo(const std::string& path) {
     std::string error;
     auto plugin = host::loadPlugin(path, error);
@@ -167,6 +181,7 @@ int showInfo(const std::string& path) {
     std::printf("inputs         %d\n", r.numInputs);
     std::printf("outputs        %d\n", r.numOutputs);
     std::printf("flags          0x%X (%s)\n", static_cast<unsigned>(r.flags), flagNames(r.flags).c_str());
+    if ((r.flags & effFlagsProgramChunks) != 0) std::printf("chunk          %s\n", chunkRoundTrip(*plugin).c_str());
     std::printf("initialDelay   %d\n", r.initialDelay);
     std::printf("ioRatio        %g\n", static_cast<double>(r.ioRatio));
     // Parameters as the plug-in starts; listing the programs selects each.
@@ -303,7 +318,7 @@ int render(const RenderOptions& options) {
     {
         ProgressBar bar(isatty(STDERR_FILENO) != 0);
         out = host::renderThrough(plugin->record(), audio.samples, options.settings,
-                                  [&bar](double done) { bar.update(done); });
+                                  [&bar](double done) { bar.update(done); }, plugin->localAnswers());
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     plugin->stop();

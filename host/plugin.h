@@ -12,6 +12,8 @@
 
 namespace host {
 
+class HostAnswers;
+
 struct AutomationEvent {
     std::int32_t index;
     float value;
@@ -25,7 +27,8 @@ public:
     // they forward to the bridge).
     virtual AEffect& record() = 0;
     // A pointer argument reaches only a plug-in in this process; the bridged
-    // one answers 0 to calls that carry one (texts go through `text`).
+    // one copies chunks (effGetChunk, effSetChunk) across and answers 0 to
+    // other calls that carry one (texts go through `text`).
     virtual vst2::IntPtr dispatch(std::int32_t opcode, std::int32_t index = 0, vst2::IntPtr value = 0,
                                   void* ptr = nullptr, float opt = 0.0f) = 0;
     // Text answers of the dispatcher, read through a zeroed buffer large
@@ -35,6 +38,11 @@ public:
     virtual void setParameter(std::int32_t index, float value) = 0;
     // Parameter changes the plug-in reported with audioMasterAutomate.
     virtual const std::vector<AutomationEvent>& automation() const = 0;
+
+    // The answers to the plug-in's callbacks when they are given in this
+    // process, for the renderer to move the transport; null for a plug-in
+    // whose host side runs elsewhere (the bridge keeps its own).
+    virtual HostAnswers* localAnswers() { return nullptr; }
 
     // Announces the rate and block size, then switches the plug-in on.
     void start(float sampleRate, std::int32_t blockSize);

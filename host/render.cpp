@@ -61,7 +61,7 @@ std::string renderProblem(const AEffect& record, const RenderSettings& settings)
 }
 
 StereoAudio renderThrough(AEffect& record, const std::vector<float>& input, const RenderSettings& settings,
-                          const std::function<void(double)>& progress) {
+                          const std::function<void(double)>& progress, HostAnswers* answers) {
     StereoAudio out;
     out.left.assign(input.size(), 0.0f);
     out.right.assign(input.size(), 0.0f);
@@ -86,7 +86,9 @@ StereoAudio renderThrough(AEffect& record, const std::vector<float>& input, cons
         const auto offset = static_cast<std::ptrdiff_t>(start);
         std::copy_n(input.begin() + offset, frames, inputBuffers[0].begin());
         for (auto& buffer : outputBuffers) std::fill(buffer.begin(), buffer.end(), 0.0f);
+        if (answers != nullptr) answers->beginBlock();
         entry(&record, inputs.data(), outputs.data(), static_cast<std::int32_t>(frames));
+        if (answers != nullptr) answers->endBlock(static_cast<std::int32_t>(frames));
         std::copy_n(outputs[0], frames, out.left.begin() + offset);
         std::copy_n(rightSource, frames, out.right.begin() + offset);
         if (progress) progress(static_cast<double>(start + frames) / static_cast<double>(input.size()));

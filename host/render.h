@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_answers.h"
 #include "vst2/aeffect.h"
 
 namespace host {
@@ -27,10 +28,12 @@ inline constexpr std::int32_t kMaxChannels = 256;
 std::string renderProblem(const AEffect& record, const RenderSettings& settings);
 
 // Renders `input` through the plug-in's record; a record with a render problem
-// gives silence. `progress` is told the share done (0..1) after each block.
+// gives silence. `progress` is told the share done (0..1) after each block;
+// `answers`, when given, hears of each block so the plug-in's transport moves.
 StereoAudio renderThrough(AEffect& record, const std::vector<float>& input,
                           const RenderSettings& settings,
-                          const std::function<void(double)>& progress = {});
+                          const std::function<void(double)>& progress = {},
+                          HostAnswers* answers = nullptr);
 
 // The line that ends a render: frames, seconds of audio, real-time factor and
 // the peak level of each output in dBFS, e.g.

@@ -190,6 +190,48 @@ enum PlugCategory : std::int32_t {
     kPlugCategSynth = 2,
 };
 
+// The transport as the host reports it for audioMasterGetTime. Positions are
+// in samples (samplePos, at sampleRate) and in quarter notes (ppq).
+struct VstTimeInfo {
+    double samplePos;
+    double sampleRate;
+    double nanoSeconds;
+    double ppqPos;
+    double tempo;  // beats per minute
+    double barStartPos;
+    double cycleStartPos;
+    double cycleEndPos;
+    std::int32_t timeSigNumerator;
+    std::int32_t timeSigDenominator;
+    std::int32_t smpteOffset;
+    std::int32_t smpteFrameRate;
+    std::int32_t samplesToNextClock;
+    std::int32_t flags;  // `TimeInfoFlags`
+};
+
+// Which of the time info's fields hold something, and the transport's state.
+enum TimeInfoFlags : std::int32_t {
+    kVstTransportChanged = 1 << 0,
+    kVstTransportPlaying = 1 << 1,
+    kVstTransportCycleActive = 1 << 2,
+    kVstTransportRecording = 1 << 3,
+    kVstNanosValid = 1 << 8,
+    kVstPpqPosValid = 1 << 9,
+    kVstTempoValid = 1 << 10,
+    kVstBarsValid = 1 << 11,
+    kVstCyclePosValid = 1 << 12,
+    kVstTimeSigValid = 1 << 13,
+    kVstSmpteValid = 1 << 14,
+    kVstClockValid = 1 << 15,
+};
+
+// What audioMasterGetCurrentProcessLevel answers.
+enum ProcessLevel : std::int32_t {
+    kVstProcessLevelUnknown = 0,
+    kVstProcessLevelUser = 1,
+    kVstProcessLevelRealtime = 2,
+};
+
 // Text sizes the interface promises for host buffers.
 inline constexpr std::size_t kVstMaxProgNameLen = 24;
 inline constexpr std::size_t kVstMaxParamStrLen = 8;
@@ -230,5 +272,6 @@ static_assert(offsetof(AEffect, processDoubleReplacing) == kNativeLayout.process
 static_assert(offsetof(AEffect, future) == kNativeLayout.future);
 static_assert(sizeof(AEffect) == kNativeLayout.size);
 static_assert(sizeof(ERect) == 8);
+static_assert(sizeof(VstTimeInfo) == 88 && offsetof(VstTimeInfo, timeSigNumerator) == 64);
 
 }  // namespace vst2

@@ -36,6 +36,9 @@ enum class RequestKind : std::uint32_t {
     editIdle = 10,     // value: milliseconds of the host's loop (messages, effEditIdle);
                        // answer result: 1 while the window is open, 0 once the user closed it
     editClose = 11,    // closes the editor and its window
+    getChunk = 12,     // effGetChunk; index: 1 for the program, 0 for the bank; answer block: the chunk
+                       // (none when the plug-in offers none or one larger than kMaxBlockBytes)
+    setChunk = 13,     // effSetChunk; index as for getChunk; block: the chunk
 };
 
 struct PictureHeader {

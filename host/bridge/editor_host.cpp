@@ -1,9 +1,18 @@
 #include "host/bridge/editor_host.h"
 
+#include <algorithm>
+
 #include "host/bridge/bridge_protocol.h"
 
 namespace bridge {
 namespace {
+
+// The editors open in this process, so the host callback finds the window a
+// plug-in asks to resize (also while effEditOpen runs).
+std::vector<EditorHost*>& openHosts() {
+    static std::vector<EditorHost*> hosts;
+    return hosts;
+}
 
 constexpr const char* kClassName = "vstbridge editor host";
 constexpr int kInitialSide = 64;
@@ -31,26 +40,23 @@ void pumpMessages() {
     }
 }
 
-EditorHost::EditorHost(AEffect* plugin, int x, int y, Frame frame) : effect(plugin) {
+EditorHost::EditorHost(AEffect* plugin, int x, int y, Frame frame)
+    : effect(plugin),
+      style(frame == Frame::titled ? WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE : WS_POPUP | WS_VISIBLE) {
+    openHosts().push_back(this);
     if (!registerHostClass()) return;
-    const DWORD style = frame == Frame::titled ? WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE
-                                               : WS_POPUP | WS_VISIBLE;
     hostWindow = CreateWindowExA(0, kClassName, "vstbridge", style, x, y, kInitialSide, kInitialSide, nullptr,
                                  nullptr, GetModuleHandleA(nullptr), nullptr);
     if (hostWindow == nullptr) return;
     // Many editors answer 0 to effEditOpen even when they opened; the size tells.
     effect->dispatcher(effect, vst2::effEditOpen, 0, 0, hostWindow, 0.0f);
     opened = true;
-    sized = askSize();
-    if (!sized) return;
-    // The editor fills the window's inside; the frame comes on top.
-    RECT outer{0, 0, columns, rows};
-    AdjustWindowRect(&outer, style, FALSE);
-    SetWindowPos(hostWindow, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
-                 SWP_NOMOVE | SWP_NOZORDER);
+    sized = askSize() && resize(columns, rows);
 }
 
 EditorHost::~EditorHost() {
+    auto& hosts = openHosts();
+    hosts.erase(std::remove(hosts.begin(), hosts.end(), this), hosts.end());
     if (opened) effect->dispatcher(effect, vst2::effEditClose, 0, 0, nullptr, 0.0f);
     if (windowExists()) DestroyWindow(hostWindow);
     pumpMessages();
@@ -62,6 +68,27 @@ bool EditorHost::askSize() {
     columns = rect->right - rect->left;
     rows = rect->bottom - rect->top;
     return columns > 0 && rows > 0 && columns <= kMaxPictureSide && rows <= kMaxPictureSide;
+}
+
+bool EditorHost::resize(std::int32_t width, std::int32_t height) {
+    if (hostWindow == nullptr || width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide) {
+        return false;
+    }
+    columns = width;
+    rows = height;
+    // The editor fills the window's inside; the frame comes on top.
+    RECT outer{0, 0, columns, rows};
+    AdjustWindowRect(&outer, style, FALSE);
+    SetWindowPos(hostWindow, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    return true;
+}
+
+EditorHost* EditorHost::of(const AEffect* plugin) {
+    for (EditorHost* host : openHosts()) {
+        if (host->effect == plugin) return host;
+    }
+    return nullptr;
 }
 
 void EditorHost::run(int milliseconds) {

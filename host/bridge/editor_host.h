@@ -30,6 +30,12 @@ public:
     std::int32_t width() const { return columns; }
     std::int32_t height() const { return rows; }
 
+    // Makes the window's inside `width` × `height` pixels, as the plug-in asks
+    // with audioMasterSizeWindow; false for a size out of range.
+    bool resize(std::int32_t width, std::int32_t height);
+    // The editor shown for `effect`, or null; asked by the host callback.
+    static EditorHost* of(const AEffect* effect);
+
     // The host's loop for `milliseconds`: messages, then the editor's idle.
     void run(int milliseconds);
     // The window's pixels as they are on screen, 0x00RRGGBB, rows top to bottom.
@@ -39,6 +45,7 @@ private:
     bool askSize();
 
     AEffect* effect;
+    DWORD style;
     HWND hostWindow = nullptr;
     std::int32_t columns = 0;
     std::int32_t rows = 0;

@@ -15,13 +15,13 @@
 
 #include "host/bridge/bridge_protocol.h"
 #include "host/bridge/editor_host.h"
+#include "host/host_answers.h"
 #include "vst2/aeffect.h"
 
 namespace {
 
 using namespace bridge;
 
-constexpr vst2::IntPtr kHostVersion = 2400;
 constexpr int kEditorPosition = 100;  // where `vsthost edit` puts the editor's window
 // Wine's desktop process keeps the display of the session it started in.
 constexpr const char* kNoWindow =
@@ -32,9 +32,10 @@ HANDLE answers = INVALID_HANDLE_VALUE;
 
 HMODULE library = nullptr;
 AEffect* effect = nullptr;
-float sampleRate = 44100.0f;
-std::int32_t blockSize = 512;
 std::vector<AutomationRecord> automation;
+// The host's answers to the plug-in, as vsthost gives them to a Linux
+// plug-in; parameter changes travel back with the next answer.
+host::HostAnswers hostAnswers;
 
 bool readAll(void* data, std::size_t size) {
     auto* bytes = static_cast<char*>(data);
@@ -111,17 +112,24 @@ std::string systemMessage(DWORD code) {
     return message;
 }
 
-vst2::IntPtr VST2_CALLBACK hostCallback(AEffect*, std::int32_t opcode, std::int32_t index, vst2::IntPtr,
-                                        void*, float opt) {
-    switch (opcode) {
-        case vst2::audioMasterVersion: return kHostVersion;
-        case vst2::audioMasterAutomate:
-            if (automation.size() < kMaxAutomationEvents) automation.push_back({index, opt});
-            return 0;
-        case vst2::audioMasterGetSampleRate: return static_cast<vst2::IntPtr>(sampleRate);
-        case vst2::audioMasterGetBlockSize: return blockSize;
-        default: return 0;
-    }
+vst2::IntPtr VST2_CALLBACK hostCallback(AEffect*, std::int32_t opcode, std::int32_t index, vst2::IntPtr value,
+                                        void* ptr, float opt) {
+    return hostAnswers.answer(opcode, index, value, ptr, opt);
+}
+
+void setUpHostActions() {
+    hostAnswers.actions.automate = [](std::int32_t index, float value) {
+        if (automation.size() < kMaxAutomationEvents) automation.push_back({index, value});
+    };
+    // The editor's window lives here, so its messages run here while the
+    // plug-in waits (a drag in its editor, for example).
+    hostAnswers.actions.idle = [] {
+        if (effect != nullptr && EditorHost::of(effect) != nullptr) pumpMessages();
+    };
+    hostAnswers.actions.sizeWindow = [](std::int32_t width, std::int32_t height) {
+        EditorHost* editor = effect != nullptr ? EditorHost::of(effect) : nullptr;
+        return editor != nullptr && editor->resize(width, height);
+    };
 }
 
 // Failure texts leave out the library's path: vsthost puts its own in front.
@@ -165,12 +173,26 @@ bool load(const std::string& path) {
     return answer(Status::ok);
 }
 
-bool dispatch(const RequestHeader& request) {
-    switch (request.opcode) {
-        case vst2::effSetSampleRate: sampleRate = request.opt; break;
-        case vst2::effSetBlockSize: blockSize = static_cast<std::int32_t>(request.value); break;
-        default: break;
+// Opcodes whose pointer argument the plug-in writes or reads: a plain
+// dispatch request has none to give, so they are answered 0 without calling
+// (texts, chunks and the editor have requests of their own).
+bool needsPointer(std::int32_t opcode) {
+    switch (opcode) {
+        case vst2::effSetProgramName: case vst2::effGetProgramName: case vst2::effGetParamLabel:
+        case vst2::effGetParamDisplay: case vst2::effGetParamName: case vst2::effEditGetRect:
+        case vst2::effEditOpen: case vst2::effGetChunk: case vst2::effSetChunk:
+        case vst2::effProcessEvents: case vst2::effString2Parameter: case vst2::effGetProgramNameIndexed:
+        case vst2::effGetInputProperties: case vst2::effGetOutputProperties: case vst2::effSetSpeakerArrangement:
+        case vst2::effGetEffectName: case vst2::effGetErrorText: case vst2::effGetVendorString:
+        case vst2::effGetProductString: case vst2::effCanDo: case vst2::effGetParameterProperties:
+            return true;
+        default: return false;
     }
+}
+
+bool dispatch(const RequestHeader& request) {
+    if (needsPointer(request.opcode)) return answer(Status::ok, 0);
+    hostAnswers.noteDispatch(request.opcode, static_cast<vst2::IntPtr>(request.value), request.opt);
     const auto value = static_cast<vst2::IntPtr>(request.value);
     return answer(Status::ok, effect->dispatcher(effect, request.opcode, request.index, value, nullptr, request.opt));
 }
@@ -206,8 +228,26 @@ bool process(const RequestHeader& request, const std::vector<char>& block) {
     for (std::size_t c = 0; c < static_cast<std::size_t>(outputCount); ++c) {
         outputs.push_back(outputData.data() + c * frameCount);
     }
+    hostAnswers.beginBlock();
     entry(effect, inputs.data(), outputs.data(), frames);
+    hostAnswers.endBlock(frames);
     return answer(Status::ok, 0, 0.0f, outputData.data(), outputData.size() * sizeof(float));
+}
+
+// The plug-in's chunk, copied into the answer. A plug-in without chunks, or
+// one that answers no data or more than a message may carry, gives none.
+bool getChunk(const RequestHeader& request) {
+    if ((effect->flags & vst2::effFlagsProgramChunks) == 0) return answer(Status::ok, 0);
+    void* data = nullptr;
+    const vst2::IntPtr size = effect->dispatcher(effect, vst2::effGetChunk, request.index, 0, &data, 0.0f);
+    if (data == nullptr || size <= 0 || static_cast<std::uint64_t>(size) > kMaxBlockBytes) return answer(Status::ok, 0);
+    return answer(Status::ok, size, 0.0f, data, static_cast<std::size_t>(size));
+}
+
+bool setChunk(const RequestHeader& request, std::vector<char>& block) {
+    if ((effect->flags & vst2::effFlagsProgramChunks) == 0 || block.empty()) return answer(Status::ok, 0);
+    return answer(Status::ok, effect->dispatcher(effect, vst2::effSetChunk, request.index,
+                                                 static_cast<vst2::IntPtr>(block.size()), block.data(), 0.0f));
 }
 
 // Opens the editor, lets it paint until two grabs agree (at most a few
@@ -258,7 +298,7 @@ bool editIdle(const RequestHeader& request) {
 }
 
 // Serves one request; false ends the bridge.
-bool serve(const RequestHeader& request, const std::vector<char>& block) {
+bool serve(const RequestHeader& request, std::vector<char>& block) {
     const auto kind = static_cast<RequestKind>(request.kind);
     if (kind == RequestKind::load) return load(std::string(block.begin(), block.end()));
     if (effect == nullptr) return fail("no plug-in is loaded");
@@ -274,6 +314,8 @@ bool serve(const RequestHeader& request, const std::vector<char>& block) {
         case RequestKind::screenshot: return screenshot();
         case RequestKind::editOpen: return editOpen();
         case RequestKind::editIdle: return editIdle(request);
+        case RequestKind::getChunk: return getChunk(request);
+        case RequestKind::setChunk: return setChunk(request, block);
         case RequestKind::editClose:
             openEditor.reset();
             return answer(Status::ok);
@@ -305,6 +347,7 @@ int main() {
     std::fflush(stdout);
     _dup2(_fileno(stderr), _fileno(stdout));
 
+    setUpHostActions();
     std::vector<char> block;
     for (;;) {
         RequestHeader request{};

@@ -4,17 +4,19 @@
 # a render of the demo signal through every program, sample for sample, and
 # the editor's picture, pixel for pixel; two editors in one process (window
 # classes, a drag reported to the host) and vsthost edit through the bridge;
-# then vsthost's errors for DLLs and bridges that misbehave.
+# a third-party style plug-in that leans on the host's answers, as a DLL and
+# as a Linux library; then vsthost's errors for DLLs and bridges that misbehave.
 #
-# usage: wine_tests.sh VSTHOST LINUX_PLUGIN_DIR WIN32_BUILD_DIR WIN64_BUILD_DIR WORK_DIR
+# usage: wine_tests.sh VSTHOST LINUX_PLUGIN_DIR WIN32_BUILD_DIR WIN64_BUILD_DIR WORK_DIR LINUX_TEST_PLUGIN_DIR
 # Wine runs in WORK_DIR/wineprefix (made on first use) unless WINEPREFIX is set.
 set -uo pipefail
 
-if (($# != 5)); then
-    sed -n '2,10p' "$0" >&2
+if (($# != 6)); then
+    sed -n '2,11p' "$0" >&2
     exit 2
 fi
 vsthost=$1 linux_plugins=$2 work=$(realpath -m "$5")
+third_party_linux=$6/third_party_style_plugin.so
 declare -A build=([32]=$3 [64]=$4)
 declare -A objdump=([32]=i686-w64-mingw32-objdump [64]=x86_64-w64-mingw32-objdump)
 compare_wav="$(dirname "$0")/compare_wav.py"
@@ -104,6 +106,33 @@ for plugin in "${plugins[@]}"; do
     done
 done
 
+echo "== a third-party style plug-in gets the same host answers through the bridge as in process"
+# Its info shows the host's names, canDo answers and a chunk round trip; its
+# render follows the host's transport and process level.
+third_party_expected=$("$vsthost" info "$third_party_linux" 2>&1 | tail -n +2)
+"$vsthost" render "$third_party_linux" "$work/third-party-linux.wav" >/dev/null 2>&1 ||
+    failed "third-party style plug-in: Linux render"
+for width in 32 64; do
+    dll=${build[$width]}/test-plugins/third_party_style_plugin.dll
+    actual=$("$vsthost" info "$dll" 2>&1 | tail -n +2)
+    if [ "$actual" == "$third_party_expected" ]; then
+        pass "$width-bit third-party style plug-in: info"
+    else
+        failed "$width-bit third-party style plug-in: info" \
+            "$(diff <(echo "$third_party_expected") <(echo "$actual") | head -20)"
+    fi
+    render="$work/third-party-win$width.wav"
+    if ! output=$("$vsthost" render "$dll" "$render" 2>&1); then
+        failed "$width-bit third-party style plug-in: render" "$output"
+    elif ! difference=$("$compare_wav" "$work/third-party-linux.wav" "$render"); then
+        failed "$width-bit third-party style plug-in: same samples as Linux" "$difference"
+    else
+        pass "$width-bit third-party style plug-in: same samples as Linux"
+    fi
+    rm -f "$render"
+done
+rm -f "$work/third-party-linux.wav"
+
 # One private X server for every editor: Wine's desktop process stays on the
 # display it first met for as long as the prefix's server lives, so the server
 # starts anew on it.
@@ -140,6 +169,29 @@ for plugin in "${plugins[@]}"; do
     done
     rm -f "$linux_shot"
 done
+
+echo "== a third-party style editor idles and resizes itself while it opens, as under Linux"
+# Width and height of a PNG picture, from its header.
+picture_size() { od -An -tu4 --endian=big -j16 -N8 "$1" | xargs; }
+if "$vsthost" screenshot "$third_party_linux" "$work/third-party-linux.png" >/dev/null 2>&1; then
+    expected_size=$(picture_size "$work/third-party-linux.png")
+    for width in 32 64; do
+        shot="$work/third-party-win$width.png"
+        if ! output=$("$vsthost" screenshot "${build[$width]}/test-plugins/third_party_style_plugin.dll" "$shot" 2>&1)
+        then
+            failed "$width-bit third-party style plug-in: screenshot" "$output"
+        elif [ "$(picture_size "$shot")" != "$expected_size" ] || [ "$expected_size" != "200 120" ]; then
+            failed "$width-bit third-party style editor resized" \
+                "Linux $expected_size, Windows $(picture_size "$shot"), wanted 200 120"
+        else
+            pass "$width-bit third-party style editor resized to $expected_size"
+        fi
+        rm -f "$shot"
+    done
+else
+    failed "third-party style plug-in: Linux screenshot"
+fi
+rm -f "$work/third-party-linux.png"
 
 echo "== two plug-ins' editors in one Windows process: window classes, painting, a drag"
 declare -A editor_pair=([32]="Hollistra Quorvane" [64]="Tellimor Ambrelic")
