@@ -7,10 +7,21 @@
 
 namespace {
 
-enum class Misbehaviour { answersNull = 1, crashesInMain, hangsInMain, crashesInProcess };
+enum class Misbehaviour { answersNull = 1, crashesInMain, hangsInMain, crashesInProcess, claimsHugeChunk };
 constexpr auto kMisbehaviour = static_cast<Misbehaviour>(MISBEHAVIOUR);
 
 vst2::IntPtr VST2_CALLBACK answerNothing(AEffect*, std::int32_t, std::int32_t, vst2::IntPtr, void*, float) {
+    return 0;
+}
+
+// Offers a chunk far larger than the little it has.
+char smallChunk[16] = "chunk";
+vst2::IntPtr VST2_CALLBACK answerHugeChunk(AEffect*, std::int32_t opcode, std::int32_t, vst2::IntPtr, void* ptr,
+                                           float) {
+    if (opcode == vst2::effGetChunk) {
+        *static_cast<void**>(ptr) = smallChunk;
+        return 0x7FFFFFF0;
+    }
     return 0;
 }
 
@@ -36,6 +47,13 @@ extern "C" AEffect* VST2_CALLBACK pluginEntry(audioMasterCallback) {
             record.numInputs = 1;
             record.numOutputs = 2;
             record.flags = vst2::effFlagsCanReplacing;
+            return &record;
+        case Misbehaviour::claimsHugeChunk:
+            record.magic = vst2::kEffectMagic;
+            record.dispatcher = answerHugeChunk;
+            record.numInputs = 1;
+            record.numOutputs = 2;
+            record.flags = vst2::effFlagsProgramChunks;
             return &record;
     }
     return nullptr;

@@ -83,6 +83,21 @@ for plugin in "${plugins[@]}"; do
     done
 done
 
+# Renders through a DLL (vsthost's render arguments but the output file) and
+# compares with the Linux build's render: NAME LINUX_RENDER ARGUMENTS...
+render_equals_linux() {
+    local name=$1 linux_render=$2 render="$work/render-under-wine.wav" output difference
+    shift 2
+    if ! output=$("$vsthost" render "$@" "$render" 2>&1); then
+        failed "$name: render" "$output"
+    elif ! difference=$("$compare_wav" "$linux_render" "$render"); then
+        failed "$name: same samples as Linux" "$difference"
+    else
+        pass "$name: same samples as Linux"
+    fi
+    rm -f "$render"
+}
+
 echo "== the demo signal through every program equals the Linux build's render"
 for plugin in "${plugins[@]}"; do
     for program in 0 1 2 3 4; do
@@ -92,15 +107,8 @@ for plugin in "${plugins[@]}"; do
             continue
         fi
         for width in 32 64; do
-            render="$work/$plugin-$program-win$width.wav"
-            if ! output=$("$vsthost" render -P "$program" "${build[$width]}/plugins/$plugin.dll" "$render" 2>&1); then
-                failed "$width-bit $plugin program $program: render" "$output"
-            elif ! difference=$("$compare_wav" "$linux_render" "$render"); then
-                failed "$width-bit $plugin program $program: same samples as Linux" "$difference"
-            else
-                pass "$width-bit $plugin program $program: same samples as Linux"
-            fi
-            rm -f "$render"
+            render_equals_linux "$width-bit $plugin program $program" "$linux_render" \
+                -P "$program" "${build[$width]}/plugins/$plugin.dll"
         done
         rm -f "$linux_render"
     done
@@ -121,17 +129,18 @@ for width in 32 64; do
         failed "$width-bit third-party style plug-in: info" \
             "$(diff <(echo "$third_party_expected") <(echo "$actual") | head -20)"
     fi
-    render="$work/third-party-win$width.wav"
-    if ! output=$("$vsthost" render "$dll" "$render" 2>&1); then
-        failed "$width-bit third-party style plug-in: render" "$output"
-    elif ! difference=$("$compare_wav" "$work/third-party-linux.wav" "$render"); then
-        failed "$width-bit third-party style plug-in: same samples as Linux" "$difference"
-    else
-        pass "$width-bit third-party style plug-in: same samples as Linux"
-    fi
-    rm -f "$render"
+    render_equals_linux "$width-bit third-party style plug-in" "$work/third-party-linux.wav" "$dll"
 done
 rm -f "$work/third-party-linux.wav"
+# A chunk that claims more than the bridge carries is not read, nor copied.
+for width in 32 64; do
+    dll=${build[$width]}/test-plugins/plugin_claims_huge_chunk.dll
+    if output=$("$vsthost" info "$dll" 2>&1) && grep -q '^chunk  *none offered$' <<<"$output"; then
+        pass "$width-bit plug-in claiming a 2 GB chunk: info says none offered"
+    else
+        failed "$width-bit plug-in claiming a 2 GB chunk: info says none offered" "$output"
+    fi
+done
 
 # One private X server for every editor: Wine's desktop process stays on the
 # display it first met for as long as the prefix's server lives, so the server
