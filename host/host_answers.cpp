@@ -43,28 +43,35 @@ IntPtr hostCanDo(const void* query) {
 void HostAnswers::noteDispatch(std::int32_t opcode, IntPtr value, float opt) {
     switch (opcode) {
         case effSetSampleRate:
-            if (std::isfinite(opt) && opt > 0.0f) rate = opt;
+            if (std::isfinite(opt) && opt > 0.0f) rate.store(opt, std::memory_order_relaxed);
             break;
         case effSetBlockSize:
-            if (value > 0 && std::in_range<std::int32_t>(value)) block = static_cast<std::int32_t>(value);
+            if (value > 0 && std::in_range<std::int32_t>(value)) {
+                block.store(static_cast<std::int32_t>(value), std::memory_order_relaxed);
+            }
             break;
         case effMainsChanged:
-            if (value != 0) samplePosition = 0.0;
+            if (value != 0) samplePosition.store(0.0, std::memory_order_relaxed);
             break;
         default: break;
     }
 }
 
 void HostAnswers::endBlock(std::int32_t frames) {
-    if (frames > 0) samplePosition += frames;
+    if (frames > 0) {
+        samplePosition.store(samplePosition.load(std::memory_order_relaxed) + frames, std::memory_order_relaxed);
+    }
     processing.store(false, std::memory_order_relaxed);
 }
 
 const VstTimeInfo* HostAnswers::timeInfo() {
-    const double quarterNotes = samplePosition / rate * kTransportTempo / 60.0;
+    const double position = samplePosition.load(std::memory_order_relaxed);
+    const double sampleRate = rate.load(std::memory_order_relaxed);
+    const double quarterNotes = position / sampleRate * kTransportTempo / 60.0;
+    VstTimeInfo& time = processing.load(std::memory_order_relaxed) ? processingTime : otherTime;
     time = VstTimeInfo{};
-    time.samplePos = samplePosition;
-    time.sampleRate = rate;
+    time.samplePos = position;
+    time.sampleRate = sampleRate;
     time.ppqPos = quarterNotes;
     time.tempo = kTransportTempo;
     time.barStartPos = std::floor(quarterNotes / kTransportBeatsPerBar) * kTransportBeatsPerBar;
@@ -80,8 +87,8 @@ IntPtr HostAnswers::answer(std::int32_t opcode, std::int32_t index, IntPtr value
         case audioMasterAutomate:
             if (actions.automate) actions.automate(index, opt);
             return 0;
-        case audioMasterGetSampleRate: return static_cast<IntPtr>(rate);
-        case audioMasterGetBlockSize: return block;
+        case audioMasterGetSampleRate: return static_cast<IntPtr>(sampleRate());
+        case audioMasterGetBlockSize: return blockSize();
         case audioMasterGetTime: return reinterpret_cast<IntPtr>(timeInfo());
         case audioMasterIdle:
             if (actions.idle) actions.idle();

@@ -37,8 +37,8 @@ public:
     void beginBlock() { processing.store(true, std::memory_order_relaxed); }
     void endBlock(std::int32_t frames);
 
-    float sampleRate() const { return rate; }
-    std::int32_t blockSize() const { return block; }
+    float sampleRate() const { return rate.load(std::memory_order_relaxed); }
+    std::int32_t blockSize() const { return block.load(std::memory_order_relaxed); }
 
     // The answer to one callback from the plug-in.
     vst2::IntPtr answer(std::int32_t opcode, std::int32_t index, vst2::IntPtr value, void* ptr, float opt);
@@ -46,11 +46,15 @@ public:
 private:
     const vst2::VstTimeInfo* timeInfo();
 
-    float rate = 44100.0f;
-    std::int32_t block = 512;
-    double samplePosition = 0.0;
+    // The host's threads (interface and audio) all ask and tell.
+    std::atomic<float> rate{44100.0f};
+    std::atomic<std::int32_t> block{512};
+    std::atomic<double> samplePosition{0.0};
     std::atomic<bool> processing{false};
-    vst2::VstTimeInfo time{};  // what the last audioMasterGetTime answered points here
+    // What audioMasterGetTime answered points here: one for the processing
+    // call, one for the other threads, so neither rewrites the other's.
+    vst2::VstTimeInfo processingTime{};
+    vst2::VstTimeInfo otherTime{};
 };
 
 }  // namespace host
