@@ -38,6 +38,13 @@ struct Rect {
     friend constexpr bool operator==(const Rect&, const Rect&) = default;
 };
 
+// The part of `area` inside (0, 0, width, height), for copying a picture to a
+// window of either size; empty (left >= right or top >= bottom) when nothing overlaps.
+constexpr Rect clippedToSize(const Rect& area, std::int32_t width, std::int32_t height) {
+    return {std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, width),
+            std::min(area.bottom, height)};
+}
+
 struct Point {
     std::int32_t h = 0;  // x
     std::int32_t v = 0;  // y

@@ -33,6 +33,22 @@ TEST(Geometry, CornersAreNormalisedAndBothEdgesCountAsInside) {
             << pointCase.where.h << "," << pointCase.where.v;
 }
 
+TEST(Geometry, ClippedToSizeKeepsOnlyTheOverlap) {
+    const struct {
+        Rect area;
+        Rect clipped;
+    } cases[] = {
+        {{10, 20, 30, 40}, {10, 20, 30, 40}},        // inside: unchanged
+        {{-5, -7, 500, 300}, {0, 0, 400, 200}},      // larger than the size on every side
+        {{kMin, kMin, kMax, kMax}, {0, 0, 400, 200}},  // extreme edges do not overflow
+    };
+    for (const auto& clipCase : cases)
+        EXPECT_EQ(clippedToSize(clipCase.area, 400, 200), clipCase.clipped);
+    // Wholly outside: empty, so a caller copies nothing.
+    const Rect outside = clippedToSize({410, 5, 420, 50}, 400, 200);
+    EXPECT_GE(outside.left, outside.right);
+}
+
 struct LineCase {
     const char* name;
     Point from;

@@ -82,10 +82,9 @@ public:
 
     void show(const SoftwareRaster& picture, const Rect& area) override {
         if (windowGone || surfacePixels == nullptr) return;
-        const std::int32_t right = std::min({area.right, picture.width(), columns});
-        const std::int32_t bottom = std::min({area.bottom, picture.height(), rows});
-        const std::int32_t left = std::max(area.left, 0);
-        const std::int32_t top = std::max(area.top, 0);
+        // Only the part of `area` that lies in both the picture and the window.
+        const auto [left, top, right, bottom] =
+            clippedToSize(area, std::min(picture.width(), columns), std::min(picture.height(), rows));
         if (left >= right || top >= bottom) return;
         const auto count = static_cast<std::size_t>(right - left);
         for (std::int32_t y = top; y < bottom; ++y) {
@@ -109,6 +108,7 @@ public:
 
     // The host's message loop delivers this window's messages.
     void dispatchPendingEvents() override {}
+    void* nativeHandle() const override { return window; }
 
     Point pointerPosition() override {
         POINT where{};
