@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -255,11 +256,16 @@ TEST_F(VstHost, DrivesAThirdPartyPlugin) {
     EXPECT_GT(rms(wet.samples), 0.05);
 }
 
-std::size_t displaySockets() {
+// Processes whose environment holds `marker`: what a run started and left
+// behind. Other tests may run X servers at the same time, so the servers are
+// told apart by what they inherited, not counted.
+std::size_t processesMarkedWith(const std::string& marker) {
     std::size_t count = 0;
     std::error_code error;
-    for (auto it = fs::directory_iterator("/tmp/.X11-unix", error); !error && it != fs::directory_iterator(); ++it) {
-        ++count;
+    for (auto it = fs::directory_iterator("/proc", error); !error && it != fs::directory_iterator(); ++it) {
+        std::ifstream environment(it->path() / "environ", std::ios::binary);
+        const std::string variables((std::istreambuf_iterator<char>(environment)), std::istreambuf_iterator<char>());
+        if (variables.find(marker) != std::string::npos) ++count;
     }
     return count;
 }
@@ -270,7 +276,8 @@ TEST_F(VstHost, ScreenshotsAThirdPartyEditorWithAPrivateServer) {
     const fs::path withoutEditor = "/usr/lib/vst/Kars-vst.so";
     if (!fs::exists(peer) || !fs::exists(withoutEditor)) GTEST_SKIP() << "package dpf-plugins-vst is not installed";
     unsetenv("DISPLAY");
-    const std::size_t socketsBefore = displaySockets();
+    const std::string marker = "VSTHOST_TEST_RUN=" + std::to_string(::getpid()) + "-private-server";
+    setenv("VSTHOST_TEST_RUN", marker.substr(marker.find('=') + 1).c_str(), 1);
     const fs::path shot = directory / "eq.png";
     // Its editor and the GL library under it leave blocks unfreed at exit; in
     // a sanitizer build that is theirs to answer for, not the host's.
@@ -296,7 +303,8 @@ TEST_F(VstHost, ScreenshotsAThirdPartyEditorWithAPrivateServer) {
     EXPECT_NE(refused.exitCode, 0);
     EXPECT_NE(refused.output.find("has no editor"), std::string::npos) << refused.output;
     EXPECT_FALSE(fs::exists(directory / "none.png"));
-    EXPECT_EQ(displaySockets(), socketsBefore) << "the private server was left running";
+    unsetenv("VSTHOST_TEST_RUN");
+    EXPECT_EQ(processesMarkedWith(marker), 0u) << "the private server was left running";
 }
 
 }  // namespace
