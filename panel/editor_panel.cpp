@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "panel/panel_layout.h"
 #include "shell/effect_base.h"
 #include "toolkit/resource_bitmap.h"
 
@@ -13,16 +14,7 @@ namespace {
 using toolkit::Point;
 using toolkit::Rect;
 
-// Layout in window pixels. The columns follow from the track picture's size.
-constexpr std::int32_t kSliderLeft = 18;     // also the gap between two tracks
-constexpr std::int32_t kSliderTop = 10;      // handle top at value 1
-constexpr std::int32_t kReadoutInset = 8;    // a read-out starts this far left of its slider
-constexpr std::int32_t kReadoutWidth = 30;
-constexpr std::int32_t kReadoutGap = 14;     // between the track's bottom and the read-out
-constexpr std::int32_t kReadoutHeight = 14;
-constexpr Point kHandleOffset{1, 0};         // centres the handle on the track
-constexpr std::int32_t kReadoutStyle = 1;    // a plain box with a border
-constexpr std::int32_t kReadoutFont = 4;     // "Arial", 11 pixels
+constexpr std::int32_t kReadoutStyle = 1;  // a plain box with a border
 
 void release(toolkit::ResourceBitmap*& bitmap) {
     if (bitmap != nullptr) bitmap->release();
@@ -70,30 +62,23 @@ std::int32_t EditorPanel::open(void* hostWindow) {
 }
 
 void EditorPanel::addWidgets() {
-    const std::int32_t trackWidth = width(bodyBitmap);
-    const std::int32_t trackHeight = height(bodyBitmap);
-    const std::int32_t step = trackWidth + kSliderLeft;
-    const std::int32_t minPos = kSliderTop;
-    const std::int32_t maxPos = trackHeight + kSliderTop - height(handleBitmap) - 1;
-    const std::int32_t readoutTop = kSliderTop + trackHeight + kReadoutGap;
-
+    // The columns follow from the loaded pictures' sizes.
+    const layout::SliderPictureSizes sizes{width(bodyBitmap), height(bodyBitmap), width(handleBitmap),
+                                           height(handleBitmap)};
     for (std::size_t i = 0; i < sliders.size(); ++i) {
         const auto index = static_cast<std::int32_t>(i);
-        const std::int32_t left = kSliderLeft + step * index;
         auto slider = std::make_unique<toolkit::SliderWidget>(
-            Rect(left, kSliderTop, left + trackWidth, kSliderTop + trackHeight), this, index, minPos,
-            maxPos, handleBitmap, bodyBitmap, Point{}, toolkit::widget_style::trackFlip);
-        slider->setHandleOffset(kHandleOffset);
+            layout::sliderArea(index, sizes), this, index, layout::handleTopAtFull(),
+            layout::handleTopAtZero(sizes), handleBitmap, bodyBitmap, Point{}, toolkit::widget_style::trackFlip);
+        slider->setHandleOffset(layout::kHandleOffset);
         slider->setValue(effect.getParameter(index));
         if (window->addWidget(slider.get())) sliders[i] = slider.release();
     }
     for (std::size_t i = 0; i < readouts.size(); ++i) {
         const auto index = static_cast<std::int32_t>(i);
-        const std::int32_t left = kSliderLeft - kReadoutInset + step * index;
-        auto readout = std::make_unique<toolkit::ReadoutWidget>(
-            Rect(left, readoutTop, left + kReadoutWidth, readoutTop + kReadoutHeight), nullptr,
-            kReadoutStyle);
-        readout->setFontId(kReadoutFont);
+        auto readout =
+            std::make_unique<toolkit::ReadoutWidget>(layout::readoutArea(index, sizes), nullptr, kReadoutStyle);
+        readout->setFontId(layout::kReadoutFont);
         readout->setForeColor(toolkit::colors::white);
         readout->setBackColor(toolkit::colors::black);
         readout->setBorderColor(toolkit::colors::blue);

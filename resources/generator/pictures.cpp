@@ -7,29 +7,28 @@
 #include <stdexcept>
 #include <string>
 
+#include "panel/panel_layout.h"
+
 namespace generator {
 namespace {
 
 using resources::PluginFace;
 
-// Where the editor places its widgets: a column per parameter, 34 pixels
-// apart; the slider's track at the top, its read-out under it.
-constexpr int kColumnStep = 34;
-constexpr int kSliderLeft = 18;
-constexpr int kSliderTop = 10;
-constexpr int kTrackWidth = 16;
-constexpr int kTrackHeight = 160;
-constexpr int kHandleWidth = 14;
-constexpr int kHandleHeight = 12;
+// Where the editor places its widgets: a column per parameter; the slider's
+// track at the top, its read-out under it.
+namespace layout = panel::layout;
+constexpr int kTrackWidth = layout::kSliderPictures.trackWidth;
+constexpr int kTrackHeight = layout::kSliderPictures.trackHeight;
+constexpr int kHandleWidth = layout::kSliderPictures.handleWidth;
+constexpr int kHandleHeight = layout::kSliderPictures.handleHeight;
 // The handle's grip line, the row a scale mark points at.
 constexpr int kGripRow = kHandleHeight / 2 - 1;
-constexpr int kHandleTopAtFull = kSliderTop;                                     // value 1.0
-constexpr int kHandleTopAtZero = kSliderTop + kTrackHeight - kHandleHeight - 1;  // value 0.0
-constexpr int kReadoutLeft = 10;
-constexpr int kReadoutRight = 40;  // inclusive, as the read-out's outline is
-constexpr int kReadoutTop = 184;
-constexpr int kReadoutBottom = 198;
-constexpr int kReadoutFontId = 4;
+constexpr int kHandleTopAtFull = layout::handleTopAtFull();  // value 1.0
+constexpr int kHandleTopAtZero = layout::handleTopAtZero();  // value 0.0
+// The read-outs' rows; their right edge is inclusive, as their outline is.
+constexpr int kReadoutTop = layout::readoutArea(0).top;
+constexpr int kReadoutBottom = layout::readoutArea(0).bottom;
+constexpr int kReadoutFontId = layout::kReadoutFont;
 
 // Panel colours shared by all seven; only the accent differs.
 constexpr Rgb kPanelTop{0x30, 0x33, 0x3A};
@@ -46,7 +45,7 @@ constexpr int kCaptionPixels = 10;
 constexpr int kHeadingPixels = 10;
 constexpr int kNamePixels = 20;
 constexpr int kTaglinePixels = 10;
-constexpr int kMaxCaptionWidth = kColumnStep;
+constexpr int kMaxCaptionWidth = layout::columnStep();
 
 // The accent stripe along the top edge (rows, bottom exclusive) and the bay.
 constexpr int kStripeTop = 1;
@@ -60,9 +59,9 @@ constexpr int kGroupLine = 215;
 constexpr int kHeadingBaseline = 225;
 constexpr int kBrandLineGap = 6;
 
-int sliderLeft(int column) { return kSliderLeft + kColumnStep * column; }
-int readoutLeft(int column) { return kReadoutLeft + kColumnStep * column; }
-int readoutRight(int column) { return kReadoutRight + kColumnStep * column; }
+int sliderLeft(int column) { return layout::sliderArea(column).left; }
+int readoutLeft(int column) { return layout::readoutArea(column).left; }
+int readoutRight(int column) { return layout::readoutArea(column).right; }
 double columnCentre(int column) { return (readoutLeft(column) + readoutRight(column) + 1) / 2.0; }
 
 int handleTop(double value) {
@@ -283,8 +282,9 @@ Image drawPreview(const PluginFace& face, const Image& background, const Image& 
     const TextStyle readoutStyle{readoutFont.face, readoutFont.pixels};
     for (int column = 0; column < static_cast<int>(face.parameters.size()); ++column) {
         const double value = kSampleValues[column % std::size(kSampleValues)];
-        preview.paste(track, sliderLeft(column), kSliderTop);
-        preview.paste(handle, sliderLeft(column) + 1, handleTop(value));
+        preview.paste(track, sliderLeft(column), layout::kSliderTop);
+        preview.paste(handle, sliderLeft(column) + layout::kHandleOffset.h,
+                      handleTop(value) + layout::kHandleOffset.v);
         const int left = readoutLeft(column);
         const int right = readoutRight(column);
         preview.fill(left, kReadoutTop, right + 1, kReadoutBottom + 1, kReadoutBorder);
