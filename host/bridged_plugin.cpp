@@ -187,11 +187,7 @@ void BridgeChannel::forwardMessages() const {
         const ssize_t got = read(messages, text, sizeof text);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return;
-        for (ssize_t put = 0; put < got;) {
-            const ssize_t written = write(STDERR_FILENO, text + put, static_cast<std::size_t>(got - put));
-            if (written <= 0) return;
-            put += written;
-        }
+        if (writeAll(STDERR_FILENO, text, static_cast<std::size_t>(got)) != Transfer::done) return;
     }
 }
 
