@@ -29,11 +29,8 @@ using host::EditorSession;
 using host::HostedPlugin;
 using host::RgbPicture;
 
-int hostErrors = 0;
-int countHostError(Display*, XErrorEvent*) {
-    ++hostErrors;
-    return 0;
-}
+using testing_support::countHostError;
+using testing_support::hostErrors;
 
 // Window coordinates of the panel's layout for slider and read-out i.
 struct Box {

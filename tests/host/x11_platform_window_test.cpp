@@ -27,12 +27,8 @@ using toolkit::Point;
 using toolkit::Rect;
 using toolkit::SoftwareRaster;
 
-// Counts what reaches the host's own error handler: it must stay zero.
-int hostErrors = 0;
-int hostHandler(Display*, XErrorEvent*) {
-    ++hostErrors;
-    return 0;
-}
+using testing_support::countHostError;
+using testing_support::hostErrors;
 
 struct RecordedEvents final : toolkit::WindowEvents {
     std::vector<std::pair<Point, MouseButton>> presses;
@@ -49,7 +45,7 @@ protected:
     void SetUp() override {
         display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr);
-        XSetErrorHandler(hostHandler);
+        XSetErrorHandler(countHostError);
         hostErrors = 0;
         parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 150, 0, 0, 0x404040);
         XMapWindow(display, parent);

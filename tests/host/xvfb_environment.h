@@ -3,6 +3,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+// clang-format off
+#include <X11/Xlib.h>
+// clang-format on
 
 #include <cstdlib>
 #include <memory>
@@ -28,5 +31,13 @@ private:
 
 // Registers the environment; use once per program, at namespace scope.
 inline const ::testing::Environment* const xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+// Counts the X errors that reach the host's own handler (installed with
+// XSetErrorHandler(countHostError)): a well-behaved window causes none.
+inline int hostErrors = 0;
+inline int countHostError(Display*, XErrorEvent*) {
+    ++hostErrors;
+    return 0;
+}
 
 }  // namespace testing_support
