@@ -5,7 +5,6 @@
 // clang-format off
 #include <X11/Xlib.h>
 // clang-format on
-#include <dirent.h>
 #include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -31,6 +30,7 @@ using host::RgbPicture;
 
 using testing_support::countHostError;
 using testing_support::hostErrors;
+using testing_support::openDescriptors;
 
 // Window coordinates of the panel's layout for slider and read-out i.
 struct Box {
@@ -157,14 +157,6 @@ TEST_F(TellimorEditor, DraggingSliderTwoAutomatesItAndMovesHandleAndReadout) {
     EXPECT_GE(rows.back(), kHandleTopAtZero + kHandleHeight - 2);
     editor.reset();
     EXPECT_EQ(hostErrors, 0);
-}
-
-int openDescriptors() {
-    int count = 0;
-    DIR* directory = opendir("/proc/self/fd");
-    while (directory != nullptr && readdir(directory) != nullptr) ++count;
-    if (directory != nullptr) closedir(directory);
-    return count;
 }
 
 // The host's side for the cycles: its connection and one mapped window.

@@ -6,7 +6,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 // clang-format on
-#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +28,7 @@ using toolkit::SoftwareRaster;
 
 using testing_support::countHostError;
 using testing_support::hostErrors;
+using testing_support::openDescriptors;
 
 struct RecordedEvents final : toolkit::WindowEvents {
     std::vector<std::pair<Point, MouseButton>> presses;
@@ -264,14 +264,6 @@ TEST_F(HostWindow, NoServerMeansNoWindow) {
     setenv("DISPLAY", ":4093", 1);
     EXPECT_EQ(createPlatformWindow(parentHandle(), 64, 48, events), nullptr);
     setenv("DISPLAY", saved.c_str(), 1);
-}
-
-int openDescriptors() {
-    int count = 0;
-    DIR* directory = opendir("/proc/self/fd");
-    while (directory != nullptr && readdir(directory) != nullptr) ++count;
-    if (directory != nullptr) closedir(directory);
-    return count;
 }
 
 TEST_F(HostWindow, OpenAndCloseLeaveNoWindowsOrDescriptorsBehind) {

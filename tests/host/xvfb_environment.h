@@ -6,6 +6,7 @@
 // clang-format off
 #include <X11/Xlib.h>
 // clang-format on
+#include <dirent.h>
 
 #include <cstdlib>
 #include <memory>
@@ -38,6 +39,16 @@ inline int hostErrors = 0;
 inline int countHostError(Display*, XErrorEvent*) {
     ++hostErrors;
     return 0;
+}
+
+// How many descriptors the process has open, to show that windows opened and
+// closed leave none behind.
+inline int openDescriptors() {
+    int count = 0;
+    DIR* directory = opendir("/proc/self/fd");
+    while (directory != nullptr && readdir(directory) != nullptr) ++count;
+    if (directory != nullptr) closedir(directory);
+    return count;
 }
 
 }  // namespace testing_support
