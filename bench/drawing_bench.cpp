@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "panel/panel_layout.h"
 #include "tests/toolkit/stand_in_resources.h"
 #include "toolkit/offscreen_buffer.h"
 #include "toolkit/paint_context.h"
@@ -16,13 +17,14 @@
 namespace {
 
 using namespace toolkit;
+namespace layout = panel::layout;
 
 constexpr std::int32_t kWidth = 321;
 constexpr std::int32_t kHeight = 271;
 constexpr int kParameters = 9;
-constexpr std::int32_t kHandleWidth = 14;
-constexpr std::int32_t kHandleHeight = 12;
-constexpr std::int32_t kTrackRange = 147;  // handle top at value 0 minus at value 1
+constexpr std::int32_t kHandleWidth = layout::kSliderPictures.handleWidth;
+constexpr std::int32_t kHandleHeight = layout::kSliderPictures.handleHeight;
+constexpr std::int32_t kTrackRange = layout::handleTopAtZero() - layout::handleTopAtFull();
 
 // Pictures of the real sizes with some detail; the handle has white corners
 // so that the transparent copy has pixels to skip.
@@ -36,7 +38,8 @@ struct Pictures {
         for (std::int32_t y = 0; y < kHeight; ++y)
             for (std::int32_t x = 0; x < kWidth; ++x)
                 backdrop.setPixel(x, y, static_cast<std::uint32_t>((x * 0x010203) ^ (y * 0x030201)));
-        SoftwareRaster body(16, 160, Color{30, 30, 34, 0});
+        SoftwareRaster body(layout::kSliderPictures.trackWidth, layout::kSliderPictures.trackHeight,
+                            Color{30, 30, 34, 0});
         body.fill({7, 4, 9, 156}, Color{90, 90, 96, 0});
         SoftwareRaster grip(kHandleWidth, kHandleHeight, Color{160, 160, 168, 0});
         for (const auto [x, y] : std::array<std::array<std::int32_t, 2>, 4>{
@@ -59,24 +62,25 @@ struct Pictures {
 };
 
 void drawSlider(PaintContext& window, Pictures& pictures, int index, float value) {
-    const Rect size{18 + 34 * index, 10, 34 + 34 * index, 170};
+    const Rect size = layout::sliderArea(index);
     OffscreenBuffer buffer(nullptr, size.width(), size.height(), colors::black);
     pictures.track->draw(buffer, {0, 0, size.width(), size.height()}, {0, 0});
     const auto top = static_cast<std::int32_t>((1.0f - value) * static_cast<float>(kTrackRange));
-    pictures.handle->drawTransparent(buffer, {1, top, 1 + kHandleWidth, top + kHandleHeight},
-                                     {0, 0});
+    const Point handle{layout::kHandleOffset.h, top + layout::kHandleOffset.v};
+    pictures.handle->drawTransparent(
+        buffer, {handle.h, handle.v, handle.h + kHandleWidth, handle.v + kHandleHeight}, {0, 0});
     buffer.blitTo(window, size, {0, 0});
 }
 
 void drawReadout(PaintContext& window, int index, float value) {
-    const Rect size{10 + 34 * index, 184, 40 + 34 * index, 198};
+    const Rect size = layout::readoutArea(index);
     char text[16];
     std::snprintf(text, sizeof text, "%2.2f", static_cast<double>(value));
     window.setFillColor(colors::black);
     window.fillInterior(size);
     window.setStrokeColor(colors::blue);
     window.strokeRect(size);
-    window.selectFont(4, 0);
+    window.selectFont(layout::kReadoutFont, 0);
     window.setTextColor(colors::white);
     window.drawText(text, size, false, 1);
 }
