@@ -42,6 +42,16 @@ std::uint32_t channel(unsigned long pixel, unsigned long mask) {
 
 void sleepMs(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
+// Asks the window manager to keep the window at this size: the editor does not
+// follow a window the user resizes.
+void fixWindowSize(Display* display, Window window, int width, int height) {
+    XSizeHints hints{};
+    hints.flags = PMinSize | PMaxSize;
+    hints.min_width = hints.max_width = width;
+    hints.min_height = hints.max_height = height;
+    XSetWMNormalHints(display, window, &hints);
+}
+
 }  // namespace
 
 struct EditorSession::XState {
@@ -91,12 +101,7 @@ std::unique_ptr<EditorSession> EditorSession::open(HostedPlugin& plugin, const s
     XStoreName(display, state->window, title.c_str());
     state->deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, state->window, &state->deleteWindow, 1);
-    // A fixed size: the editor does not follow a resized window.
-    XSizeHints hints{};
-    hints.flags = PMinSize | PMaxSize;
-    hints.min_width = hints.max_width = width;
-    hints.min_height = hints.max_height = height;
-    XSetWMNormalHints(display, state->window, &hints);
+    fixWindowSize(display, state->window, width, height);
     XSelectInput(display, state->window, StructureNotifyMask);
     XMapWindow(display, state->window);
 
@@ -143,11 +148,7 @@ bool EditorSession::resize(std::int32_t width, std::int32_t height) {
     if (width == columns && height == rows) return true;
     columns = width;
     rows = height;
-    XSizeHints hints{};
-    hints.flags = PMinSize | PMaxSize;
-    hints.min_width = hints.max_width = width;
-    hints.min_height = hints.max_height = height;
-    XSetWMNormalHints(x->display, x->window, &hints);
+    fixWindowSize(x->display, x->window, width, height);
     XResizeWindow(x->display, x->window, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XFlush(x->display);
     return true;
