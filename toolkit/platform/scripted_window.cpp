@@ -42,10 +42,9 @@ void ScriptedWindow::show(const SoftwareRaster& picture, const Rect& area) {
     shows += 1;
     lastArea = area;
     // Row by row, as a real window system takes the picture, within both rasters.
-    const std::int32_t left = std::max(area.left, 0);
-    const std::int32_t right = std::min({area.right, picture.width(), shown.width()});
-    const std::int32_t bottom = std::min({area.bottom, picture.height(), shown.height()});
-    for (std::int32_t y = std::max(area.top, 0); y < bottom && left < right; ++y) {
+    const auto [left, top, right, bottom] = clippedToSize(area, std::min(picture.width(), shown.width()),
+                                                          std::min(picture.height(), shown.height()));
+    for (std::int32_t y = top; y < bottom && left < right; ++y) {
         std::copy(picture.row(y) + left, picture.row(y) + right, shown.row(y) + left);
     }
 }
