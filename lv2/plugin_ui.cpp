@@ -15,6 +15,7 @@
 #include "lv2/plugin_identity.h"
 #include "resources/plugin_faces.h"
 #include "shell/extended_effect_base.h"
+#include "toolkit/editor_base.h"
 
 namespace lv2 {
 namespace {
@@ -58,6 +59,11 @@ public:
     float getParameter(std::int32_t index) override {
         return isParameterIndex(index) ? values[static_cast<std::size_t>(index)].load(std::memory_order_relaxed) : 0.0f;
     }
+    // The editor's own window while open, else null.
+    void* nativeWindow() const {
+        const auto* windowed = dynamic_cast<const toolkit::WindowedEditor*>(editor);
+        return windowed != nullptr ? windowed->nativeWindow() : nullptr;
+    }
     void process(float**, float**, std::int32_t) override {}
     void processReplacing(float**, float**, std::int32_t) override {}
 
@@ -90,12 +96,18 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
         AEffect* record = ui->mirror->getRecord();
         ERect* rect = nullptr;
         if (record->dispatcher(record, vst2::effEditGetRect, 0, 0, &rect, 0.0f) == 0 || rect == nullptr) return nullptr;
+        if (record->dispatcher(record, vst2::effEditOpen, 0, 0, parent, 0.0f) == 0) return nullptr;
+        // The widget is the editor's own child window, which the host may map,
+        // resize or reparent; a UI without one is of no use to the host.
+        void* editorWindow = ui->mirror->nativeWindow();
+        if (editorWindow == nullptr) {
+            record->dispatcher(record, vst2::effEditClose, 0, 0, nullptr, 0.0f);
+            return nullptr;
+        }
         if (const auto* resize = static_cast<const LV2UI_Resize*>(featureData(features, LV2_UI__resize))) {
             resize->ui_resize(resize->handle, rect->right - rect->left, rect->bottom - rect->top);
         }
-        if (record->dispatcher(record, vst2::effEditOpen, 0, 0, parent, 0.0f) == 0) return nullptr;
-        // The editor's window fills the host's; the host embeds and sizes that one.
-        if (widget != nullptr) *widget = parent;
+        if (widget != nullptr) *widget = editorWindow;
         return ui.release();
     } catch (const std::bad_alloc&) {
         return nullptr;

@@ -59,6 +59,8 @@ public:
     void pumpIdle();
 
     EditorWindow* getWindow() const { return window.get(); }
+    // The native handle of the editor's own child window while open, else null.
+    void* nativeWindow() const { return window != nullptr ? window->nativeWindow() : nullptr; }
     // True while the window handles a press: closing must wait until it ends.
     bool isWindowBusy() const { return window != nullptr && window->isHandlingPress(); }
 

@@ -61,6 +61,8 @@ public:
     PlatformWindow* platformWindow() const { return window.get(); }
     const SoftwareRaster& picture() const { return raster; }
     void* getParentWindow() const { return parentWindow; }
+    // The native handle of the editor's own child window; null without one.
+    void* nativeWindow() const { return open && window != nullptr ? window->nativeHandle() : nullptr; }
     bool isOpen() const { return open; }
     // True while a press is being handled (a drag may be in progress): the
     // window must not be destroyed now.

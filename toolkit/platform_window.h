@@ -55,6 +55,9 @@ public:
     virtual Point pointerPosition() = 0;
     // Live bit set of `buttons`.
     virtual std::int32_t pointerButtons() = 0;
+    // The window system's own handle of this child window (an X11 window id
+    // or a Win32 window handle), for hosts that embed, map or resize it.
+    virtual void* nativeHandle() const = 0;
 };
 
 // Makes a visible child window of `parent` (the host's window: an X11 window

@@ -258,6 +258,16 @@ TEST_P(Lv2EditorTest, ShowsTheVstEditorsPictureForTheSameValues) {
     ASSERT_NE(lv2.idleInterface, nullptr);
     EXPECT_EQ(lv2.host.requestedWidth, width);
     EXPECT_EQ(lv2.host.requestedHeight, height);
+    // The widget is the editor's own window inside the host's, at the editor's size.
+    const auto widget = static_cast<Window>(reinterpret_cast<std::uintptr_t>(lv2.widget));
+    ASSERT_EQ(widget, lv2Window.child());
+    EXPECT_NE(widget, lv2Window.window);
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned widgetWidth = 0, widgetHeight = 0, border = 0, depth = 0;
+    ASSERT_NE(XGetGeometry(display(), widget, &root, &x, &y, &widgetWidth, &widgetHeight, &border, &depth), 0);
+    EXPECT_EQ(widgetWidth, static_cast<unsigned>(width));
+    EXPECT_EQ(widgetHeight, static_cast<unsigned>(height));
     for (std::int32_t i = 0; i < vst.record->numParams; ++i) {
         lv2.portEvent(kFirstControlPort + static_cast<std::uint32_t>(i), vst.parameter(i));
     }

@@ -172,11 +172,14 @@ TEST_F(EditorWindowTest, QueuedEventsArriveAtIdle) {
     editor.idle();
     EXPECT_FALSE(editorWindow->isFirstPaintPending());
     EXPECT_EQ(window->showCount(), 1);
+    ASSERT_NE(window->nativeHandle(), nullptr);
+    EXPECT_EQ(editor.nativeWindow(), window->nativeHandle());
 
     window->queueDestroy();
     editor.idle();
     EXPECT_FALSE(editorWindow->isOpen());
     EXPECT_EQ(editorWindow->getParentWindow(), nullptr);
+    EXPECT_EQ(editor.nativeWindow(), nullptr);  // the host must not be handed a destroyed window
     a->changed = true;
     editorWindow->idleRefresh();
     EXPECT_TRUE(a->changed);  // a destroyed window is drawn no more
@@ -189,6 +192,7 @@ TEST_F(EditorWindowTest, WithoutAWindowNothingIsDrawnOrPressed) {
     for (void* parent : {static_cast<void*>(nullptr), hostWindow()}) {
         toolkit::EditorWindow windowless(Rect(0, 0, 100, 80), parent, &editor);
         EXPECT_EQ(windowless.platformWindow(), nullptr);
+        EXPECT_EQ(windowless.nativeWindow(), nullptr);
         auto* widget = new RecordingWidget(Rect(0, 0, 10, 10), 1, journal, "W");
         windowless.addWidget(widget);
         widget->changed = true;

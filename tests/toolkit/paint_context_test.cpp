@@ -185,6 +185,7 @@ public:
     void dispatchPendingEvents() override {}
     Point pointerPosition() override { return position; }
     std::int32_t pointerButtons() override { return held; }
+    void* nativeHandle() const override { return nullptr; }
 
     Point position{0, 0};
     std::int32_t held = 0;

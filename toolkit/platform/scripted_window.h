@@ -26,6 +26,8 @@ public:
     void dispatchPendingEvents() override;
     Point pointerPosition() override;
     std::int32_t pointerButtons() override;
+    // The window itself stands for its native handle.
+    void* nativeHandle() const override { return const_cast<ScriptedWindow*>(this); }
 
     // A press at `path[0]` (which must hold the left or right button); the
     // toolkit's polls then walk through the rest of `path`, one state per

@@ -104,10 +104,8 @@ public:
     void show(const SoftwareRaster& picture, const Rect& area) override {
         if (windowGone || image == nullptr) return;
         // Only the part of `area` that lies in both the picture and the window.
-        const std::int32_t right = std::min({area.right, picture.width(), columns});
-        const std::int32_t bottom = std::min({area.bottom, picture.height(), rows});
-        const std::int32_t left = std::max(area.left, 0);
-        const std::int32_t top = std::max(area.top, 0);
+        const auto [left, top, right, bottom] =
+            clippedToSize(area, std::min(picture.width(), columns), std::min(picture.height(), rows));
         if (left >= right || top >= bottom) return;
         for (std::int32_t y = top; y < bottom; ++y) {
             const std::uint32_t* source = picture.row(y);
@@ -161,6 +159,7 @@ public:
 
     Point pointerPosition() override { return queryPointer().position; }
     std::int32_t pointerButtons() override { return queryPointer().buttons; }
+    void* nativeHandle() const override { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
 
 private:
     struct PointerState {
