@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cmath>
-#include <limits>
 
 #if defined(__SSE__) || defined(_M_X64)
 #include <xmmintrin.h>
