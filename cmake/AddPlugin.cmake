@@ -20,6 +20,17 @@ add_library(shell_core STATIC
 target_include_directories(shell_core PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(shell_core PRIVATE project_warnings)
 
+# What every format adapter shares: the effect instance it drives, the
+# plug-in's description and the bytes of its saved state. A plug-in library
+# links it beside its own effect, which defines shell::createEffect.
+add_library(plugin_formats STATIC
+    ${PROJECT_SOURCE_DIR}/formats/effect_instance.cpp
+    ${PROJECT_SOURCE_DIR}/formats/plugin_description.cpp
+    ${PROJECT_SOURCE_DIR}/formats/plugin_state.cpp)
+target_include_directories(plugin_formats PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(plugin_formats PRIVATE project_warnings)
+set_target_properties(plugin_formats PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+
 include(${CMAKE_CURRENT_LIST_DIR}/Lv2Bundle.cmake)
 
 set(PLUGIN_EXPORTS_MAP ${PROJECT_SOURCE_DIR}/cmake/plugin-exports.map)

@@ -11,12 +11,6 @@ if(BUILD_LV2 AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING
     set(LV2_BUNDLES_ENABLED ON)
     set(LV2_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lv2)
     set(LV2_EXPORTS_MAP ${PROJECT_SOURCE_DIR}/lv2/lv2-exports.map)
-
-    # The effect record factory both the LV2 entry and the Turtle writer use.
-    add_library(lv2_effect_record OBJECT ${PROJECT_SOURCE_DIR}/lv2/effect_record.cpp)
-    target_include_directories(lv2_effect_record PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(lv2_effect_record PRIVATE project_warnings)
-    set_target_properties(lv2_effect_record PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 endif()
 
 # The editor needs the toolkit, its X11 binding, the embedded bitmaps, the
@@ -85,7 +79,7 @@ function(add_lv2_bundle name)
 
     add_library(${name}_lv2 MODULE ${PROJECT_SOURCE_DIR}/lv2/plugin_instance.cpp)
     set_lv2_binary_properties(${name}_lv2 ${name} ${name} ${bundle})
-    target_link_libraries(${name}_lv2 PRIVATE ${name}_lv2_effect lv2_effect_record shell_core ${LV2_LIBRARIES})
+    target_link_libraries(${name}_lv2 PRIVATE ${name}_lv2_effect plugin_formats shell_core ${LV2_LIBRARIES})
 
     set(ui_binary)
     set(ui_target)
@@ -99,7 +93,7 @@ function(add_lv2_bundle name)
     add_executable(${name}_lv2_turtle ${PROJECT_SOURCE_DIR}/lv2/turtle_writer.cpp)
     target_compile_definitions(${name}_lv2_turtle PRIVATE LV2_PLUGIN_NAME="${name}")
     target_include_directories(${name}_lv2_turtle PRIVATE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name}_lv2_turtle PRIVATE project_warnings ${name}_lv2_effect lv2_effect_record shell_core
+    target_link_libraries(${name}_lv2_turtle PRIVATE project_warnings ${name}_lv2_effect plugin_formats shell_core
                                                      ${LV2_LIBRARIES})
     set(turtle ${bundle}/manifest.ttl ${bundle}/${name}.ttl ${bundle}/presets.ttl)
     add_custom_command(OUTPUT ${turtle}

@@ -1,12 +1,11 @@
 // What the LV2 build of a plug-in and its Turtle description agree on: the
-// plug-in's URI, the order of its ports and the latency it reports.
+// plug-in's URI and the order of its ports.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "effects/quorvane/quorvane_effect.h"
 
 namespace lv2 {
 
@@ -46,13 +45,6 @@ inline constexpr std::uint32_t kFirstControlPort = 3;
 
 inline constexpr std::uint32_t latencyPortIndex(std::int32_t numParams) {
     return kFirstControlPort + static_cast<std::uint32_t>(numParams);
-}
-
-// Samples by which the output lies behind the input, told to LV2 hosts so
-// they compensate it. The VST 2 build keeps answering 0, as saved projects of
-// that format expect.
-inline constexpr std::int32_t reportedLatency(std::string_view pluginName) {
-    return pluginName == "Quorvane" ? quorvane::kLatencySamples : 0;
 }
 
 }  // namespace lv2

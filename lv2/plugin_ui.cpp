@@ -15,7 +15,6 @@
 #include "lv2/plugin_identity.h"
 #include "resources/plugin_faces.h"
 #include "shell/extended_effect_base.h"
-#include "toolkit/editor_base.h"
 
 namespace lv2 {
 namespace {
@@ -60,10 +59,7 @@ public:
         return isParameterIndex(index) ? values[static_cast<std::size_t>(index)].load(std::memory_order_relaxed) : 0.0f;
     }
     // The editor's own window while open, else null.
-    void* nativeWindow() const {
-        const auto* windowed = dynamic_cast<const toolkit::WindowedEditor*>(editor);
-        return windowed != nullptr ? windowed->nativeWindow() : nullptr;
-    }
+    void* nativeWindow() const { return editor != nullptr ? editor->nativeWindow() : nullptr; }
     void process(float**, float**, std::int32_t) override {}
     void processReplacing(float**, float**, std::int32_t) override {}
 

@@ -1,8 +1,8 @@
 // Writes the Turtle description of one plug-in's LV2 bundle (manifest.ttl,
-// <Name>.ttl and presets.ttl) from the live effect and the plug-in's face:
-// the parameter count, defaults, program names and values are read from an
-// effect made exactly as the library makes it; port names, symbols and groups
-// come from the captions its editor picture shows.
+// <Name>.ttl and presets.ttl) from the plug-in's description: the parameter
+// count, defaults, program names and values as an effect made exactly as the
+// library makes it holds them; port names, symbols and groups as its editor
+// picture captions them.
 //
 //     lv2_turtle BUNDLE_DIR BINARY [UI_BINARY]
 //
@@ -16,10 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lv2/effect_record.h"
+#include "formats/plugin_description.h"
 #include "lv2/plugin_identity.h"
-#include "resources/plugin_faces.h"
-#include "vst2/aeffect.h"
 
 namespace lv2 {
 namespace {
@@ -34,33 +32,6 @@ constexpr std::string_view kPrefixes =
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n\n";
-
-struct Program {
-    std::string name;
-    std::vector<float> values;
-};
-
-// Everything the description needs from the effect.
-struct EffectFacts {
-    std::vector<float> defaults;
-    std::vector<Program> programs;
-    std::int32_t version = 0;
-};
-
-EffectFacts readEffect(AEffect& record) {
-    EffectFacts facts;
-    facts.version = record.version;
-    for (std::int32_t i = 0; i < record.numParams; ++i) facts.defaults.push_back(record.getParameter(&record, i));
-    for (std::int32_t p = 0; p < record.numPrograms; ++p) {
-        record.dispatcher(&record, vst2::effSetProgram, 0, p, nullptr, 0.0f);
-        std::array<char, vst2::kVstMaxProgNameLen + 1> name{};
-        record.dispatcher(&record, vst2::effGetProgramName, 0, 0, name.data(), 0.0f);
-        Program program{name.data(), {}};
-        for (std::int32_t i = 0; i < record.numParams; ++i) program.values.push_back(record.getParameter(&record, i));
-        facts.programs.push_back(std::move(program));
-    }
-    return facts;
-}
 
 // The shortest decimal that reads back as the same 32-bit float, so hosts
 // load exactly the values the VST 2 build has.
@@ -90,17 +61,9 @@ std::string uriRef(std::string_view uri) {
 
 std::string presetUri(int program) { return pluginUri(kPluginName) + "#preset-" + std::to_string(program + 1); }
 
-std::string groupUri(const resources::ParameterGroup& group) {
-    return pluginUri(kPluginName) + "#" + std::string(group.symbol);
-}
+std::string groupUri(std::string_view groupSymbol) { return pluginUri(kPluginName) + "#" + std::string(groupSymbol); }
 
-const resources::ParameterGroup* groupOf(const resources::PluginFace& face, int parameter) {
-    for (const auto& group : face.groups)
-        if (parameter >= group.first && parameter < group.first + group.count) return &group;
-    return nullptr;
-}
-
-std::string manifest(const EffectFacts& facts, std::string_view binary, std::string_view uiBinary) {
+std::string manifest(const formats::PluginDescription& description, std::string_view binary, std::string_view uiBinary) {
     const std::string plugin = uriRef(pluginUri(kPluginName));
     std::ostringstream out;
     out << kPrefixes;
@@ -110,9 +73,9 @@ std::string manifest(const EffectFacts& facts, std::string_view binary, std::str
         out << "\n" << uriRef(pluginUri(kPluginName) + "#ui") << "\n    a ui:X11UI ;\n    ui:binary <" << uiBinary
             << "> ;\n    rdfs:seeAlso <" << kPluginName << ".ttl> .\n";
     }
-    for (std::size_t p = 0; p < facts.programs.size(); ++p) {
+    for (std::size_t p = 0; p < description.programs.size(); ++p) {
         out << "\n" << uriRef(presetUri(static_cast<int>(p))) << "\n    a pset:Preset ;\n    lv2:appliesTo " << plugin
-            << " ;\n    rdfs:label " << quoted(facts.programs[p].name) << " ;\n    rdfs:seeAlso <presets.ttl> .\n";
+            << " ;\n    rdfs:label " << quoted(description.programs[p].name) << " ;\n    rdfs:seeAlso <presets.ttl> .\n";
     }
     return out.str();
 }
@@ -129,28 +92,28 @@ void writeAudioPort(std::ostream& out, std::uint32_t index, bool isInput, std::s
     out << "    ] ;\n";
 }
 
-// The kind of effect, by which hosts sort their plug-in lists.
-std::string_view pluginClass(std::string_view pluginName) {
-    constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kClasses{{
-        {"Quorvane", "PitchPlugin"},
-        {"Tellimor", "DistortionPlugin"},
-        {"Ambrelic", "FilterPlugin"},
-        {"Orvethil", "FilterPlugin"},
-        {"Pallimund", "FlangerPlugin"},
-        {"Wendrake", "DelayPlugin"},
-        {"Hollistra", "GatePlugin"},
-    }};
-    for (const auto& [name, kind] : kClasses)
-        if (name == pluginName) return kind;
+// The LV2 class of the plug-in's first kind, by which hosts sort their lists.
+std::string_view pluginClass(const formats::PluginFacts& facts) {
+    using formats::EffectKind;
+    switch (facts.kinds.empty() ? EffectKind::delay : facts.kinds.front()) {
+        case EffectKind::pitchShifter: return "PitchPlugin";
+        case EffectKind::distortion: return "DistortionPlugin";
+        case EffectKind::filter: return "FilterPlugin";
+        case EffectKind::delay: return "DelayPlugin";
+        case EffectKind::flanger: return "FlangerPlugin";
+        case EffectKind::chorus: return "ChorusPlugin";
+        case EffectKind::gate: return "GatePlugin";
+    }
     return "UtilityPlugin";
 }
 
-std::string pluginDescription(const resources::PluginFace& face, const EffectFacts& facts, bool hasUi) {
+std::string pluginDescription(const formats::PluginDescription& description, bool hasUi) {
     const std::string plugin = pluginUri(kPluginName);
     std::ostringstream out;
     out << kPrefixes;
-    out << uriRef(plugin) << "\n    a lv2:Plugin , lv2:" << pluginClass(kPluginName) << " ;\n    doap:name " << quoted(face.name) << " ;\n"
-        << "    rdfs:comment " << quoted(face.tagline) << " ;\n"
+    out << uriRef(plugin) << "\n    a lv2:Plugin , lv2:" << pluginClass(*description.facts) << " ;\n    doap:name "
+        << quoted(description.face->name) << " ;\n"
+        << "    rdfs:comment " << quoted(description.face->tagline) << " ;\n"
         << "    lv2:optionalFeature lv2:hardRTCapable ;\n"
         << "    pg:mainOutput " << uriRef(plugin + "#out") << " ;\n";
     if (hasUi) out << "    ui:ui " << uriRef(plugin + "#ui") << " ;\n";
@@ -158,28 +121,28 @@ std::string pluginDescription(const resources::PluginFace& face, const EffectFac
     writeAudioPort(out, kInputPort, true, "in", "In", "");
     writeAudioPort(out, kLeftOutputPort, false, "out_left", "Out Left", "left");
     writeAudioPort(out, kRightOutputPort, false, "out_right", "Out Right", "right");
-    for (std::size_t i = 0; i < face.parameters.size(); ++i) {
-        const auto& parameter = face.parameters[i];
+    for (std::size_t i = 0; i < description.parameters.size(); ++i) {
+        const formats::ParameterDescription& parameter = description.parameters[i];
         out << "    lv2:port [\n        a lv2:InputPort , lv2:ControlPort ;\n"
             << "        lv2:index " << kFirstControlPort + i << " ;\n"
             << "        lv2:symbol " << quoted(parameter.symbol) << " ;\n"
-            << "        lv2:name " << quoted(parameter.fullName) << " ;\n"
-            << "        lv2:shortName " << quoted(parameter.caption) << " ;\n"
-            << "        lv2:default " << decimal(facts.defaults[i]) << " ;\n"
+            << "        lv2:name " << quoted(parameter.title) << " ;\n"
+            << "        lv2:shortName " << quoted(parameter.shortTitle) << " ;\n"
+            << "        lv2:default " << decimal(parameter.defaultValue) << " ;\n"
             << "        lv2:minimum 0.0 ;\n        lv2:maximum 1.0 ;\n";
-        if (const auto* group = groupOf(face, static_cast<int>(i))) out << "        pg:group " << uriRef(groupUri(*group)) << " ;\n";
+        if (!parameter.groupSymbol.empty()) out << "        pg:group " << uriRef(groupUri(parameter.groupSymbol)) << " ;\n";
         out << "    ] ;\n";
     }
-    if (const std::int32_t latency = reportedLatency(kPluginName); latency > 0) {
+    if (const std::int32_t latency = description.facts->latencySamples; latency > 0) {
         out << "    lv2:port [\n        a lv2:OutputPort , lv2:ControlPort ;\n"
-            << "        lv2:index " << latencyPortIndex(static_cast<std::int32_t>(face.parameters.size())) << " ;\n"
+            << "        lv2:index " << latencyPortIndex(static_cast<std::int32_t>(description.parameters.size())) << " ;\n"
             << "        lv2:symbol \"latency\" ;\n        lv2:name \"Latency\" ;\n"
             << "        lv2:designation lv2:latency ;\n"
             << "        lv2:portProperty lv2:reportsLatency , lv2:integer ;\n"
             << "        units:unit units:frame ;\n"
             << "        lv2:minimum 0 ;\n        lv2:maximum " << latency << " ;\n    ] ;\n";
     }
-    out << "    lv2:minorVersion 0 ;\n    lv2:microVersion " << facts.version << " .\n";
+    out << "    lv2:minorVersion 0 ;\n    lv2:microVersion " << description.vst2Version << " .\n";
 
     if (hasUi) {
         // The editor opens inside the host's window and redraws from its idle call.
@@ -190,22 +153,22 @@ std::string pluginDescription(const resources::PluginFace& face, const EffectFac
     }
     out << "\n" << uriRef(plugin + "#out") << "\n    a pg:StereoGroup , pg:OutputGroup ;\n"
         << "    lv2:symbol \"out\" ;\n    rdfs:label \"Out\" .\n";
-    for (const auto& group : face.groups) {
-        out << "\n" << uriRef(groupUri(group)) << "\n    a pg:InputGroup ;\n"
+    for (const auto& group : description.face->groups) {
+        out << "\n" << uriRef(groupUri(group.symbol)) << "\n    a pg:InputGroup ;\n"
             << "    lv2:symbol " << quoted(group.symbol) << " ;\n    rdfs:label " << quoted(group.heading) << " .\n";
     }
     return out.str();
 }
 
-std::string presets(const resources::PluginFace& face, const EffectFacts& facts) {
+std::string presets(const formats::PluginDescription& description) {
     std::ostringstream out;
     out << kPrefixes;
-    for (std::size_t p = 0; p < facts.programs.size(); ++p) {
-        const Program& program = facts.programs[p];
+    for (std::size_t p = 0; p < description.programs.size(); ++p) {
+        const formats::ProgramDescription& program = description.programs[p];
         out << uriRef(presetUri(static_cast<int>(p))) << "\n    a pset:Preset ;\n    lv2:appliesTo "
             << uriRef(pluginUri(kPluginName)) << " ;\n    rdfs:label " << quoted(program.name) << " ;\n";
         for (std::size_t i = 0; i < program.values.size(); ++i) {
-            out << "    lv2:port [\n        lv2:symbol " << quoted(face.parameters[i].symbol)
+            out << "    lv2:port [\n        lv2:symbol " << quoted(description.parameters[i].symbol)
                 << " ;\n        pset:value " << decimal(program.values[i]) << "\n    ]"
                 << (i + 1 < program.values.size() ? " ;\n" : " .\n");
         }
@@ -223,24 +186,15 @@ bool writeFile(const std::string& path, const std::string& text) {
 }
 
 int writeBundle(const std::string& bundle, std::string_view binary, std::string_view uiBinary) {
-    const resources::PluginFace* face = resources::findPluginFace(kPluginName);
-    AEffect* record = createEffectRecord();
-    if (face == nullptr || record == nullptr) {
-        std::fprintf(stderr, "lv2_turtle: no face or no effect for %s\n", std::string(kPluginName).c_str());
-        closeEffectRecord(record);
+    const formats::PluginDescription* description = formats::pluginDescription();
+    if (description == nullptr || description->facts->name != kPluginName) {
+        std::fprintf(stderr, "lv2_turtle: no description of %s\n", std::string(kPluginName).c_str());
         return 1;
     }
-    const EffectFacts facts = readEffect(*record);
-    closeEffectRecord(record);
-    if (facts.defaults.size() != face->parameters.size()) {
-        std::fprintf(stderr, "lv2_turtle: %s has %zu parameters but its face names %zu\n",
-                     std::string(kPluginName).c_str(), facts.defaults.size(), face->parameters.size());
-        return 1;
-    }
-    const bool ok = writeFile(bundle + "/manifest.ttl", manifest(facts, binary, uiBinary)) &&
+    const bool ok = writeFile(bundle + "/manifest.ttl", manifest(*description, binary, uiBinary)) &&
                     writeFile(bundle + "/" + std::string(kPluginName) + ".ttl",
-                              pluginDescription(*face, facts, !uiBinary.empty())) &&
-                    writeFile(bundle + "/presets.ttl", presets(*face, facts));
+                              pluginDescription(*description, !uiBinary.empty())) &&
+                    writeFile(bundle + "/presets.ttl", presets(*description));
     return ok ? 0 : 1;
 }
 

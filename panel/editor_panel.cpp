@@ -128,4 +128,8 @@ void EditorPanel::onValueChanged(toolkit::PaintContext& context, toolkit::ValueW
     widget.refresh(context);
 }
 
+void EditorPanel::onGestureBegin(toolkit::ValueWidget& widget) { effect.beginEdit(widget.getTag()); }
+
+void EditorPanel::onGestureEnd(toolkit::ValueWidget& widget) { effect.endEdit(widget.getTag()); }
+
 }  // namespace panel

@@ -40,6 +40,9 @@ public:
 
     // A slider moved: the effect stores and reports the value, the slider redraws.
     void onValueChanged(toolkit::PaintContext& context, toolkit::ValueWidget& widget) override;
+    // A drag or click begins and ends: the effect tells the host.
+    void onGestureBegin(toolkit::ValueWidget& widget) override;
+    void onGestureEnd(toolkit::ValueWidget& widget) override;
 
 private:
     void addWidgets();

@@ -144,6 +144,14 @@ void EffectBase::setProgramName(const char*) {}
 
 void EffectBase::getProgramName(char* name) { name[0] = '\0'; }
 
+float EffectBase::getProgramValue(std::int32_t, std::int32_t) const { return 0.0f; }
+
+void EffectBase::setProgramValue(std::int32_t, std::int32_t, float) {}
+
+void EffectBase::getProgramNameAt(std::int32_t, char* name) const { name[0] = '\0'; }
+
+void EffectBase::setProgramNameAt(std::int32_t, const char*) {}
+
 void EffectBase::getParameterLabel(std::int32_t index, char* label) {
     writeIndexedText("label", index, label);
 }
@@ -180,6 +188,14 @@ void EffectBase::setEditor(EffectEditor* newEditor) {
 void EffectBase::automateParameter(std::int32_t index, float value) {
     setParameter(index, value);
     if (hostCallback != nullptr) hostCallback(&record, audioMasterAutomate, index, 0, nullptr, value);
+}
+
+void EffectBase::beginEdit(std::int32_t index) {
+    if (hostCallback != nullptr) hostCallback(&record, audioMasterBeginEdit, index, 0, nullptr, 0.0f);
+}
+
+void EffectBase::endEdit(std::int32_t index) {
+    if (hostCallback != nullptr) hostCallback(&record, audioMasterEndEdit, index, 0, nullptr, 0.0f);
 }
 
 void EffectBase::hostIdle() {

@@ -51,6 +51,14 @@ public:
     virtual void suspend() {}
     virtual void resume() {}
 
+    // Any program's stored values and name, read and written without
+    // selecting it, for plug-in formats that save every program with a
+    // project. Out-of-range indices read 0 or an empty name and write nothing.
+    virtual float getProgramValue(std::int32_t program, std::int32_t index) const;
+    virtual void setProgramValue(std::int32_t program, std::int32_t index, float value);
+    virtual void getProgramNameAt(std::int32_t program, char* name) const;
+    virtual void setProgramNameAt(std::int32_t program, const char* name);
+
     // Value-to-text helpers; every text is 8 characters and a 0 byte.
     virtual void formatDecibels(float gain, char* text);
     virtual void formatHertz(float periodSamples, char* text);
@@ -64,6 +72,10 @@ public:
 
     // Calls into the host, each made only when there is a callback.
     void automateParameter(std::int32_t index, float value);
+    // Around every change the user makes in one gesture (a drag, a click), so
+    // hosts record touch automation.
+    void beginEdit(std::int32_t index);
+    void endEdit(std::int32_t index);
     void hostIdle();
     IntPtr openHostWindow(void* windowDescription);
     bool closeHostWindow(void* windowDescription);

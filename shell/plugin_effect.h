@@ -101,6 +101,22 @@ public:
         copyBoundedText(name, currentProgramRecord().getName(), kProgramNameSize);
     }
 
+    float getProgramValue(std::int32_t program, std::int32_t index) const override {
+        return isProgramIndex(program) && isParameterIndex(index) ? programTable[program].getValue(index) : 0.0f;
+    }
+
+    void setProgramValue(std::int32_t program, std::int32_t index, float value) override {
+        if (isProgramIndex(program) && isParameterIndex(index)) programTable[program].setValue(index, value);
+    }
+
+    void getProgramNameAt(std::int32_t program, char* name) const override {
+        copyBoundedText(name, isProgramIndex(program) ? programTable[program].getName() : "", kProgramNameSize);
+    }
+
+    void setProgramNameAt(std::int32_t program, const char* name) override {
+        if (isProgramIndex(program) && name != nullptr) programTable[program].setName(name);
+    }
+
     // Values are stored as given, also outside 0..1: a host reads back what it
     // set. The processing loops keep every index they form inside their rings.
     void setParameter(std::int32_t index, float value) override {
@@ -138,6 +154,8 @@ protected:
     }
 
 private:
+    static bool isProgramIndex(std::int32_t program) { return program >= 0 && program < kProgramCount; }
+
     EffectProgram<N>& currentProgramRecord() {
         return programTable[currentProgram.load(std::memory_order_relaxed)];
     }

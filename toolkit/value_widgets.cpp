@@ -32,6 +32,24 @@ void release(ResourceBitmap* bitmap) {
     if (bitmap != nullptr) bitmap->release();
 }
 
+// Tells the listener that the user took hold of the widget, and, when it goes
+// out of scope, that the user let go.
+class Gesture {
+public:
+    Gesture(ValueListener* valueListener, ValueWidget& valueWidget) : listener(valueListener), widget(valueWidget) {
+        if (listener != nullptr) listener->onGestureBegin(widget);
+    }
+    ~Gesture() {
+        if (listener != nullptr) listener->onGestureEnd(widget);
+    }
+    Gesture(const Gesture&) = delete;
+    Gesture& operator=(const Gesture&) = delete;
+
+private:
+    ValueListener* listener;
+    ValueWidget& widget;
+};
+
 }  // namespace
 
 void ValueWidget::refresh(PaintContext& context) {
@@ -110,6 +128,7 @@ void SliderWidget::draw(PaintContext& context) {
 void SliderWidget::mouseDown(PaintContext& context, Point where) {
     if (!mouseEnabled) return;
     if (context.pointerButtons() == kLeftWithAlt) {
+        const Gesture gesture(listener, *this);
         setValue(defaultValue);
         if (getValue() != oldValue && listener != nullptr) listener->onValueChanged(context, *this);
         return;
@@ -121,6 +140,7 @@ void SliderWidget::mouseDown(PaintContext& context, Point where) {
     // A track without length has no value per pixel: nothing to follow.
     if (maxPos == minPos) return;
 
+    const Gesture gesture(listener, *this);
     const auto range = static_cast<double>(maxPos - minPos);
     const std::int32_t grip = where.v - handleTop;
     double anchor = getValue();

@@ -29,6 +29,11 @@ public:
     // The user changed the widget's value; called from its mouse handling
     // with the press's context.
     virtual void onValueChanged(PaintContext& context, ValueWidget& widget) = 0;
+    // The user took hold of the widget and let it go again: every change of
+    // one drag or click comes between the two, for hosts that record
+    // automation from such gestures.
+    virtual void onGestureBegin(ValueWidget&) {}
+    virtual void onGestureEnd(ValueWidget&) {}
 
 protected:
     ~ValueListener() = default;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tests/toolkit/storing_effect.h"
@@ -55,6 +56,7 @@ struct HostLog {
         float value;
     };
     std::vector<Automation> automations;
+    std::string gestures;  // 'b' begin edit, 'a' automate, 'e' end edit, in order
     int idles = 0;
     void (*duringIdle)(AEffect* effect) = nullptr;  // what the host does when idling
 };
@@ -65,7 +67,12 @@ inline vst2::IntPtr VST2_CALLBACK recordingHost(AEffect* effect, std::int32_t op
                                                 vst2::IntPtr, void*, float value) {
     switch (opcode) {
         case vst2::audioMasterVersion: return 2400;
-        case vst2::audioMasterAutomate: hostLog.automations.push_back({index, value}); return 0;
+        case vst2::audioMasterAutomate:
+            hostLog.automations.push_back({index, value});
+            hostLog.gestures += 'a';
+            return 0;
+        case vst2::audioMasterBeginEdit: hostLog.gestures += 'b'; return 0;
+        case vst2::audioMasterEndEdit: hostLog.gestures += 'e'; return 0;
         case vst2::audioMasterIdle:
             hostLog.idles += 1;
             if (hostLog.duringIdle != nullptr) hostLog.duringIdle(effect);

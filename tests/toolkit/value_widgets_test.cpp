@@ -80,6 +80,7 @@ struct DragCase {
     std::vector<PointerState> path;  // the press, then one state per poll
     std::size_t reports;             // automations the host hears
     double final;
+    bool takesHold = true;           // one begin/end edit pair around the automations
 };
 
 double fromRow(std::int32_t handleTop) { return 1.0 - (handleTop - 10) / kRange; }
@@ -97,11 +98,11 @@ TEST_F(SliderTest, PressesAndDragsMoveTheValueAsTheyShould) {
          {{{25, 88}, left}, {{25, 78}, left | shift}}, 2, snappedHalf + 10.0 / kRange / 10.0},
         {"Alt beside the handle resets to 0.5", 0.0f, {{{33, 40}, left | alt}}, 1, 0.5},
         {"Alt at 0.5 reports nothing", 0.5f, {{{25, 88}, left | alt}}, 0, 0.5},
-        {"Control does nothing", 0.5f, {{{25, 88}, left | control}, {{25, 20}, left | control}}, 0, 0.5},
-        {"a right press does nothing", 0.5f, {{{25, 88}, right}, {{25, 20}, right}}, 0, 0.5},
-        {"two buttons do nothing", 0.5f, {{{25, 88}, left | right}}, 0, 0.5},
-        {"beside the grab area does nothing", 0.5f, {{{33, 88}, left}, {{33, 20}, left}}, 0, 0.5},
-        {"below the grab area does nothing", 0.5f, {{{25, 96}, left}, {{25, 20}, left}}, 0, 0.5},
+        {"Control does nothing", 0.5f, {{{25, 88}, left | control}, {{25, 20}, left | control}}, 0, 0.5, false},
+        {"a right press does nothing", 0.5f, {{{25, 88}, right}, {{25, 20}, right}}, 0, 0.5, false},
+        {"two buttons do nothing", 0.5f, {{{25, 88}, left | right}}, 0, 0.5, false},
+        {"beside the grab area does nothing", 0.5f, {{{33, 88}, left}, {{33, 20}, left}}, 0, 0.5, false},
+        {"below the grab area does nothing", 0.5f, {{{25, 96}, left}, {{25, 20}, left}}, 0, 0.5, false},
         {"the grab area's top-left corner grips", 0.5f, {{{18, 83}, left}, {{18, 73}, left}}, 2, fromRow(73)},
         {"its bottom-right corner grips", 0.5f, {{{32, 95}, left}, {{32, 85}, left}}, 2, fromRow(73)},
     };
@@ -111,6 +112,9 @@ TEST_F(SliderTest, PressesAndDragsMoveTheValueAsTheyShould) {
         hostLog = HostLog{};
         window->press(c.path);
         EXPECT_EQ(hostLog.automations.size(), c.reports);
+        std::string gestures(c.reports, 'a');
+        if (c.takesHold) gestures = 'b' + gestures + 'e';
+        EXPECT_EQ(hostLog.gestures, gestures);
         EXPECT_FLOAT_EQ(value(), static_cast<float>(c.final));
         for (const HostLog::Automation& automation : hostLog.automations) EXPECT_EQ(automation.index, 0);
         if (!hostLog.automations.empty()) {
