@@ -65,7 +65,7 @@ struct EditorSession::XState {
     }
 };
 
-bool editorSize(HostedPlugin& plugin, std::int32_t& width, std::int32_t& height) {
+bool editorSize(Plugin& plugin, std::int32_t& width, std::int32_t& height) {
     ERect* rect = nullptr;
     plugin.dispatch(effEditGetRect, 0, 0, &rect);
     if (rect == nullptr) return false;
@@ -77,7 +77,7 @@ bool editorSize(HostedPlugin& plugin, std::int32_t& width, std::int32_t& height)
     return true;
 }
 
-std::unique_ptr<EditorSession> EditorSession::open(HostedPlugin& plugin, const std::string& title,
+std::unique_ptr<EditorSession> EditorSession::open(Plugin& plugin, const std::string& title,
                                                    std::string& error) {
     if ((plugin.record().flags & effFlagsHasEditor) == 0) {
         error = "the plug-in has no editor (its flags lack HasEditor)";
@@ -129,7 +129,7 @@ std::unique_ptr<EditorSession> EditorSession::open(HostedPlugin& plugin, const s
     return session;
 }
 
-EditorSession::EditorSession(HostedPlugin& owner, std::unique_ptr<XState> state, std::int32_t width,
+EditorSession::EditorSession(Plugin& owner, std::unique_ptr<XState> state, std::int32_t width,
                              std::int32_t height)
     : plugin(owner), x(std::move(state)), columns(width), rows(height) {}
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "host/hosted_plugin.h"
+#include "host/plugin.h"
 #include "host/png_file.h"
 
 namespace host {
@@ -17,7 +17,7 @@ public:
     // Opens the editor on the display DISPLAY names. Null with `error` set
     // when the plug-in has no editor, no display answers or the plug-in
     // refuses to open.
-    static std::unique_ptr<EditorSession> open(HostedPlugin& plugin, const std::string& title,
+    static std::unique_ptr<EditorSession> open(Plugin& plugin, const std::string& title,
                                                std::string& error);
     ~EditorSession();  // closes the editor, then destroys the window
     EditorSession(const EditorSession&) = delete;
@@ -40,10 +40,10 @@ public:
 
 private:
     struct XState;
-    EditorSession(HostedPlugin& plugin, std::unique_ptr<XState> state, std::int32_t width, std::int32_t height);
+    EditorSession(Plugin& plugin, std::unique_ptr<XState> state, std::int32_t width, std::int32_t height);
     bool resize(std::int32_t width, std::int32_t height);
 
-    HostedPlugin& plugin;
+    Plugin& plugin;
     std::unique_ptr<XState> x;
     std::int32_t columns;
     std::int32_t rows;
@@ -52,6 +52,6 @@ private:
 
 // The editor's size as effEditGetRect answers it now; false when the plug-in
 // gives no usable rectangle.
-bool editorSize(HostedPlugin& plugin, std::int32_t& width, std::int32_t& height);
+bool editorSize(Plugin& plugin, std::int32_t& width, std::int32_t& height);
 
 }  // namespace host

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,11 +29,6 @@ public:
     void setParameter(std::int32_t index, float value) override;
     const std::vector<AutomationEvent>& automation() const override { return automationEvents; }
     HostAnswers* localAnswers() override { return &answers; }
-
-    // What the host does when the plug-in asks it to idle (for example during
-    // a drag in its editor) and to resize the editor's window.
-    std::function<void()> onHostIdle;
-    std::function<bool(std::int32_t width, std::int32_t height)> onSizeWindow;
 
 private:
     HostedPlugin(void* library, AEffect* effect);

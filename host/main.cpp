@@ -20,7 +20,6 @@
 #include "host/bridged_plugin.h"
 #include "host/demo_signal.h"
 #include "host/editor_session.h"
-#include "host/hosted_plugin.h"
 #include "host/png_file.h"
 #include "host/private_x_server.h"
 #include "host/render.h"
@@ -28,7 +27,6 @@
 namespace {
 
 using namespace vst2;
-using host::HostedPlugin;
 
 constexpr std::string_view kInfoUsage =
     "usage: vsthost info PLUGIN\n"
@@ -429,13 +427,13 @@ int parseRender(int argc, char** argv) {
 // Loads the plug-in, applies the setup and opens its editor, with a private
 // X server when no display answers (`server` keeps it alive).
 struct OpenEditor {
-    std::unique_ptr<HostedPlugin> plugin;
+    std::unique_ptr<host::Plugin> plugin;
     std::unique_ptr<host::EditorSession> editor;
 };
 
 std::optional<std::string> openEditor(const std::string& pluginPath, const PluginSetup& setup, OpenEditor& opened) {
     std::string error;
-    opened.plugin = HostedPlugin::load(pluginPath, error);
+    opened.plugin = host::loadPlugin(pluginPath, error);
     if (!opened.plugin) return error;
     if (auto problem = applySetup(*opened.plugin, setup)) return problem;
     const std::string name = opened.plugin->text(effGetEffectName);
@@ -521,7 +519,7 @@ int edit(const std::vector<std::string>& positional, const PluginSetup& setup) {
     if (host::isWindowsLibrary(positional[0])) return editThroughBridge(positional[0], setup);
     OpenEditor opened;
     if (const auto problem = openEditor(positional[0], setup, opened)) return fail(*problem);
-    HostedPlugin& plugin = *opened.plugin;
+    host::Plugin& plugin = *opened.plugin;
     std::size_t printed = 0;
     // During a drag the editor keeps its press and asks the host to idle: print there too.
     plugin.onHostIdle = [&plugin, &printed] { printAutomation(plugin, printed); };

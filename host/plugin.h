@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,11 @@ public:
     // process, for the renderer to move the transport; null for a plug-in
     // whose host side runs elsewhere (the bridge keeps its own).
     virtual HostAnswers* localAnswers() { return nullptr; }
+
+    // What the host does when a plug-in in this process asks it to idle (for
+    // example during a drag in its editor) and to resize the editor's window.
+    std::function<void()> onHostIdle;
+    std::function<bool(std::int32_t width, std::int32_t height)> onSizeWindow;
 
     // Announces the rate and block size, then switches the plug-in on.
     void start(float sampleRate, std::int32_t blockSize);
