@@ -182,9 +182,15 @@ void EffectInstance::closeEditor() {
     editorOpen = false;
 }
 
-void* EffectInstance::editorWindow() const {
+const shell::EffectEditor* EffectInstance::editor() const {
     const shell::EffectBase* owner = shell::EffectBase::fromRecord(effect);
-    return owner != nullptr && owner->getEditor() != nullptr ? owner->getEditor()->nativeWindow() : nullptr;
+    return owner != nullptr ? owner->getEditor() : nullptr;
+}
+
+void* EffectInstance::editorWindow() const { return editor() != nullptr ? editor()->nativeWindow() : nullptr; }
+
+int EffectInstance::editorEventDescriptor() const {
+    return editorOpen && editor() != nullptr ? editor()->eventDescriptor() : -1;
 }
 
 }  // namespace formats

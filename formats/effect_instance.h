@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "formats/plugin_state.h"
+#include "shell/effect_editor.h"
 #include "vst2/aeffect.h"
 
 namespace formats {
@@ -87,6 +88,9 @@ public:
     void closeEditor();
     // The editor's own window while open, else null.
     void* editorWindow() const;
+    // While open, a descriptor that becomes readable when the editor has
+    // window events for `idleEditor` to handle; -1 when there is none.
+    int editorEventDescriptor() const;
 
 private:
     EffectInstance(AEffect* record, EditorEvents* events);
@@ -95,6 +99,7 @@ private:
     vst2::IntPtr dispatch(std::int32_t opcode, std::int32_t index = 0, vst2::IntPtr value = 0, void* ptr = nullptr,
                           float opt = 0.0f) const;
     bool overlapsOutput(const float* input, const float* output, std::uint32_t frames) const;
+    const shell::EffectEditor* editor() const;
 
     static constexpr std::uint32_t kScratchFrames = 1024;
 

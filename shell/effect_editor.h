@@ -22,6 +22,10 @@ public:
     // X11 window id or a Win32 window handle), else null: formats whose host
     // embeds the editor's window itself are handed this.
     virtual void* nativeWindow() const { return nullptr; }
+    // While open, a file descriptor that becomes readable when the editor's
+    // window has events to handle (handled by the next idle), for hosts that
+    // drive the editor from their own event loop; -1 when there is none.
+    virtual int eventDescriptor() const { return -1; }
 };
 
 class EffectBase;

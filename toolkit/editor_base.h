@@ -61,6 +61,7 @@ public:
     EditorWindow* getWindow() const { return window.get(); }
     // The native handle of the editor's own child window while open, else null.
     void* nativeWindow() const override { return window != nullptr ? window->nativeWindow() : nullptr; }
+    int eventDescriptor() const override { return window != nullptr ? window->eventDescriptor() : -1; }
     // True while the window handles a press: closing must wait until it ends.
     bool isWindowBusy() const { return window != nullptr && window->isHandlingPress(); }
 

@@ -63,6 +63,8 @@ public:
     void* getParentWindow() const { return parentWindow; }
     // The native handle of the editor's own child window; null without one.
     void* nativeWindow() const { return open && window != nullptr ? window->nativeHandle() : nullptr; }
+    // The descriptor that signals the window's events while open, else -1.
+    int eventDescriptor() const { return open && window != nullptr ? window->eventDescriptor() : -1; }
     bool isOpen() const { return open; }
     // True while a press is being handled (a drag may be in progress): the
     // window must not be destroyed now.

@@ -58,6 +58,11 @@ public:
     // The window system's own handle of this child window (an X11 window id
     // or a Win32 window handle), for hosts that embed, map or resize it.
     virtual void* nativeHandle() const = 0;
+    // A file descriptor that becomes readable when the window system has
+    // events for this window (X11: the window's own display connection), for
+    // hosts that run the editor from their own event loop; -1 where the host's
+    // message loop delivers the events itself (Win32).
+    virtual int eventDescriptor() const { return -1; }
 };
 
 // Makes a visible child window of `parent` (the host's window: an X11 window

@@ -5,6 +5,7 @@
 // clang-format off
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 // clang-format on
 #include <sys/wait.h>
 #include <unistd.h>
@@ -175,6 +176,10 @@ TEST_F(HostWindow, DeliversPressesAndOnePaintPerBatchToItsOwnWindowOnly) {
         XSendEvent(display, first, False, ExposureMask, &expose);
     }
     XSync(display, False);
+    // A host that waits on the window's descriptor is woken for these events.
+    pollfd waiting{window->eventDescriptor(), POLLIN, 0};
+    EXPECT_EQ(poll(&waiting, 1, 2000), 1);
+    EXPECT_NE(window->eventDescriptor(), other->eventDescriptor());
     window->dispatchPendingEvents();
     other->dispatchPendingEvents();
     ASSERT_EQ(events.presses.size(), 2u);  // the middle button is not reported

@@ -160,6 +160,7 @@ public:
     Point pointerPosition() override { return queryPointer().position; }
     std::int32_t pointerButtons() override { return queryPointer().buttons; }
     void* nativeHandle() const override { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
+    int eventDescriptor() const override { return ConnectionNumber(display); }
 
 private:
     struct PointerState {
