@@ -81,6 +81,12 @@ bool readLayout(std::span<const unsigned char> file, Layout& layout) {
 
 }  // namespace
 
+Size bmpSize(std::span<const unsigned char> file) {
+    Layout layout;
+    if (!readLayout(file, layout)) return {};
+    return {layout.width, layout.height};
+}
+
 bool decodeBmp(std::span<const unsigned char> file, SoftwareRaster& image) {
     image = SoftwareRaster{};
     Layout layout;
