@@ -94,6 +94,7 @@ TEST(BmpDecoder, ReadsPaletteAndColourFilesInBothRowOrders) {
     const ValidCase cases[] = {
         {"24-bit bottom-up", colourFile(false), colourAt, 3, 2},
         {"24-bit top-down", colourFile(true), colourAt, 3, 2},
+        {"24-bit rows without padding", makeBmp(24, 4, 2, false, {}, colourAt), colourAt, 4, 2},
         {"8-bit bottom-up", paletteFile(false), fromPalette, 5, 2},
         {"8-bit top-down", paletteFile(true), fromPalette, 5, 2},
         {"8-bit, 256 entries",
