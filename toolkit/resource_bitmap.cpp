@@ -77,9 +77,9 @@ bool ResourceBitmap::makeTransparencyMask() {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    const std::uint32_t key = colors::transparencyKey.pixel();
+    constexpr std::uint32_t key = colors::transparencyKey.pixel();
     std::transform(image.pixels(), image.pixels() + keyMask.size(), keyMask.begin(),
-                   [key](std::uint32_t pixel) { return std::uint8_t{pixel == key}; });
+                   [](std::uint32_t pixel) { return std::uint8_t{pixel == key}; });
     maskMade = true;
     return true;
 }
