@@ -119,7 +119,10 @@ vst2::IntPtr VST2_CALLBACK hostCallback(AEffect*, std::int32_t opcode, std::int3
 
 void setUpHostActions() {
     hostAnswers.actions.automate = [](std::int32_t index, float value) {
-        if (automation.size() < kMaxAutomationEvents) automation.push_back({index, value});
+        if (automation.size() < kMaxAutomationEvents) automation.push_back({index, value, 0, 0});
+    };
+    hostAnswers.actions.gesture = [](std::int32_t index, bool begins) {
+        if (automation.size() < kMaxAutomationEvents) automation.push_back({index, 0.0f, begins ? 1u : 2u, 0});
     };
     // The editor's window lives here, so its messages run here while the
     // plug-in waits (a drag in its editor, for example).

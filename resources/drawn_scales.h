@@ -1,0 +1,81 @@
+// The scales the generator draws every picture and glyph table at, and the
+// compact form the libraries carry them in. The 100 % pictures stay .bmp
+// files (Windows bitmap resources 128, 129, 130); every other scale is packed:
+// each picture as the runs that differ from its 100 % picture enlarged pixel
+// by pixel (most of a panel does not), each glyph table's coverage as runs of
+// empty, full and other pixels. The plug-ins decode both with their own small
+// code; nothing is loaded at run time.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace resources {
+
+inline constexpr std::array<std::int32_t, 5> kDrawnScales{100, 150, 200, 300, 400};
+
+// The smallest drawn scale at or above `percent` (a scale between two drawn
+// ones is made from the larger, filtered down); the largest above them all.
+constexpr std::int32_t drawnScaleFor(std::int32_t percent) {
+    for (const std::int32_t drawn : kDrawnScales)
+        if (drawn >= percent) return drawn;
+    return kDrawnScales.back();
+}
+
+// The resource id of picture `id` (128, 129, 130) packed at `percent`: 15128
+// is the background at 150 %. Below 65536, as Windows resource ids must be.
+constexpr std::int32_t packedPictureId(std::int32_t id, std::int32_t percent) { return percent * 100 + id; }
+static_assert(packedPictureId(130, kDrawnScales.back()) < 65536);
+
+// A packed picture: a header, then runs until every pixel, row by row from
+// the top, is given. Each run starts with a number (count << 2 | kind) in the
+// variable-length form below; `literal` runs follow it with count pixels of
+// blue, green, red, `repeat` runs with one such pixel.
+namespace packed_picture {
+inline constexpr std::array<unsigned char, 4> kMagic{'P', 'K', 'P', 'X'};
+inline constexpr std::size_t kHeaderSize = 12;  // magic, width and height (u16 each), percent (u16), 2 spare
+enum Kind : std::uint32_t {
+    predicted = 0,  // the 100 % picture's pixel under each
+    literal = 1,
+    repeat = 2,
+};
+}  // namespace packed_picture
+
+// Packed glyph coverage: runs of (count << 2 | kind) until the table's
+// coverage is complete; `literal` runs follow with count coverage bytes.
+namespace packed_coverage {
+enum Kind : std::uint32_t {
+    empty = 0,  // coverage 0
+    full = 1,   // coverage 255
+    literal = 2,
+};
+}  // namespace packed_coverage
+
+// Numbers of up to 32 bits, seven bits a byte, low bits first; the top bit of
+// a byte says another follows.
+template <class Output>
+void putPackedNumber(Output& bytes, std::uint32_t number) {
+    while (number >= 0x80) {
+        bytes.push_back(static_cast<unsigned char>(number | 0x80));
+        number >>= 7;
+    }
+    bytes.push_back(static_cast<unsigned char>(number));
+}
+
+// Reads one number at `at` and moves past it; none when the bytes end first
+// or it is longer than 32 bits.
+inline std::optional<std::uint32_t> takePackedNumber(std::span<const unsigned char> bytes, std::size_t& at) {
+    std::uint32_t number = 0;
+    for (int shift = 0; shift < 35 && at < bytes.size(); shift += 7) {
+        const unsigned char byte = bytes[at++];
+        if (shift == 28 && byte > 0x0F) return std::nullopt;
+        number |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) return number;
+    }
+    return std::nullopt;
+}
+
+}  // namespace resources
