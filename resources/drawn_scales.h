@@ -30,13 +30,18 @@ constexpr std::int32_t drawnScaleFor(std::int32_t percent) {
 constexpr std::int32_t packedPictureId(std::int32_t id, std::int32_t percent) { return percent * 100 + id; }
 static_assert(packedPictureId(130, kDrawnScales.back()) < 65536);
 
-// A packed picture: a header, then runs until every pixel, row by row from
+// A packed picture: a header, a palette of the colours its runs use most (up
+// to 255 of blue, green, red), then runs until every pixel, row by row from
 // the top, is given. Each run starts with a number (count << 2 | kind) in the
-// variable-length form below; `literal` runs follow it with count pixels of
-// blue, green, red, `repeat` runs with one such pixel.
+// variable-length form below; `literal` runs follow it with count pixels,
+// `repeat` runs with one. A pixel is a palette index, or kOwnColour followed
+// by its blue, green and red.
 namespace packed_picture {
 inline constexpr std::array<unsigned char, 4> kMagic{'P', 'K', 'P', 'X'};
-inline constexpr std::size_t kHeaderSize = 12;  // magic, width and height (u16 each), percent (u16), 2 spare
+// Magic, then width, height, percent and palette entries (u16 each, little-endian).
+inline constexpr std::size_t kHeaderSize = 12;
+inline constexpr std::size_t kMaxPalette = 255;
+inline constexpr unsigned char kOwnColour = 255;
 enum Kind : std::uint32_t {
     predicted = 0,  // the 100 % picture's pixel under each
     literal = 1,

@@ -99,6 +99,11 @@ bool unpackPicture(std::span<const unsigned char> bytes, const SoftwareRaster& b
     const Size expected = scale.toScreen(Size{base.width(), base.height()});
     if (width != expected.width || height != expected.height || readU16(bytes, 8) != std::uint32_t(scale.percent()))
         return false;
+    const std::size_t paletteSize = readU16(bytes, 10);
+    if (paletteSize > packed::kMaxPalette || paletteSize * 3 > bytes.size() - packed::kHeaderSize) return false;
+    std::array<std::uint32_t, packed::kMaxPalette> palette{};
+    for (std::size_t entry = 0; entry < paletteSize; ++entry)
+        palette[entry] = pixelFromBgr(bytes.data() + packed::kHeaderSize + 3 * entry);
 
     const std::vector<std::int32_t> baseColumns = layoutIndices(width, base.width(), scale);
     const std::vector<std::int32_t> baseRows = layoutIndices(height, base.height(), scale);
@@ -106,7 +111,21 @@ bool unpackPicture(std::span<const unsigned char> bytes, const SoftwareRaster& b
     const std::size_t total = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     std::uint32_t* pixels = unpacked.pixels();
     std::size_t done = 0;
-    std::size_t at = packed::kHeaderSize;
+    std::size_t at = packed::kHeaderSize + paletteSize * 3;
+    // One pixel of a literal or repeated run; false past the data or the palette.
+    const auto takePixel = [&](std::uint32_t& pixel) {
+        if (at >= bytes.size()) return false;
+        const unsigned char index = bytes[at++];
+        if (index != packed::kOwnColour) {
+            if (index >= paletteSize) return false;
+            pixel = palette[index];
+            return true;
+        }
+        if (bytes.size() - at < 3) return false;
+        pixel = pixelFromBgr(bytes.data() + at);
+        at += 3;
+        return true;
+    };
     while (done < total) {
         const std::optional<std::uint32_t> run = resources::takePackedNumber(bytes, at);
         if (!run) return false;
@@ -123,15 +142,15 @@ bool unpackPicture(std::span<const unsigned char> bytes, const SoftwareRaster& b
                 }
                 break;
             case packed::literal:
-                if (count > (bytes.size() - at) / 3) return false;
-                for (std::size_t pixel = done; pixel < done + count; ++pixel, at += 3)
-                    pixels[pixel] = pixelFromBgr(bytes.data() + at);
+                for (std::size_t pixel = done; pixel < done + count; ++pixel)
+                    if (!takePixel(pixels[pixel])) return false;
                 break;
-            case packed::repeat:
-                if (bytes.size() - at < 3) return false;
-                std::fill(pixels + done, pixels + done + count, pixelFromBgr(bytes.data() + at));
-                at += 3;
+            case packed::repeat: {
+                std::uint32_t repeated = 0;
+                if (!takePixel(repeated)) return false;
+                std::fill(pixels + done, pixels + done + count, repeated);
                 break;
+            }
             default: return false;
         }
         done += count;

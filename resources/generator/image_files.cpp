@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -115,55 +116,81 @@ Bytes packPicture(const Image& picture, const Image& base) {
         throw std::runtime_error("a packed picture needs its own picture at 100 % as the base");
     if (picture.screenWidth() > 0xFFFF || picture.screenHeight() > 0xFFFF)
         throw std::runtime_error("a picture too large to pack");
-    Bytes bytes(packed::kMagic.begin(), packed::kMagic.end());
-    for (const int field : {picture.screenWidth(), picture.screenHeight(), scale.percent(), 0}) {
-        bytes.push_back(static_cast<unsigned char>(field));
-        bytes.push_back(static_cast<unsigned char>(field >> 8));
-    }
-    // The pixels in order, each with the base's pixel that predicts it.
-    std::vector<Rgb> shown;
+    // The pixels in order, each with whether the base's pixel predicts it.
+    using Colour = std::tuple<int, int, int>;
+    std::vector<Colour> shown;
     std::vector<bool> predicted;
     for (int y = 0; y < picture.screenHeight(); ++y) {
         for (int x = 0; x < picture.screenWidth(); ++x) {
             const Rgb pixel = picture.atScreen(x, y);
             const Rgb guess = base.atScreen(scale.toLayout(x), scale.toLayout(y));
-            shown.push_back(pixel);
+            shown.emplace_back(pixel.red, pixel.green, pixel.blue);
             predicted.push_back(pixel.red == guess.red && pixel.green == guess.green && pixel.blue == guess.blue);
         }
     }
-    const auto same = [&](std::size_t a, std::size_t b) {
-        return shown[a].red == shown[b].red && shown[a].green == shown[b].green && shown[a].blue == shown[b].blue;
-    };
     // How many unpredicted pixels from `at` on repeat the pixel at `at`.
     const auto repeats = [&](std::size_t at) {
         std::size_t end = at + 1;
-        while (end < shown.size() && !predicted[end] && same(end, at)) ++end;
+        while (end < shown.size() && !predicted[end] && shown[end] == shown[at]) ++end;
         return end - at;
     };
     constexpr std::size_t kShortestRepeat = 3;
-    const auto putPixel = [&](std::size_t at) {
-        bytes.push_back(shown[at].blue);
-        bytes.push_back(shown[at].green);
-        bytes.push_back(shown[at].red);
+    struct Run {
+        packed::Kind kind;
+        std::size_t start;
+        std::size_t count;
     };
-    const auto putRun = [&](std::size_t count, packed::Kind kind) {
-        resources::putPackedNumber(bytes, static_cast<std::uint32_t>(count << 2 | kind));
-    };
+    std::vector<Run> runs;
+    std::map<Colour, std::size_t> uses;  // of each colour the runs spell out
     for (std::size_t at = 0; at < shown.size();) {
         std::size_t end = at + 1;
         if (predicted[at]) {
             while (end < shown.size() && predicted[end]) ++end;
-            putRun(end - at, packed::predicted);
+            runs.push_back({packed::predicted, at, end - at});
         } else if (const std::size_t count = repeats(at); count >= kShortestRepeat) {
             end = at + count;
-            putRun(count, packed::repeat);
-            putPixel(at);
+            runs.push_back({packed::repeat, at, count});
+            ++uses[shown[at]];
         } else {
             while (end < shown.size() && !predicted[end] && repeats(end) < kShortestRepeat) ++end;
-            putRun(end - at, packed::literal);
-            for (std::size_t pixel = at; pixel < end; ++pixel) putPixel(pixel);
+            runs.push_back({packed::literal, at, end - at});
+            for (std::size_t pixel = at; pixel < end; ++pixel) ++uses[shown[pixel]];
         }
         at = end;
+    }
+    // The most used colours get a palette entry.
+    std::vector<std::pair<std::size_t, Colour>> byUse;
+    for (const auto& [colour, count] : uses) byUse.emplace_back(count, colour);
+    std::stable_sort(byUse.begin(), byUse.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    byUse.resize(std::min(byUse.size(), packed::kMaxPalette));
+    std::map<Colour, unsigned char> palette;
+    for (const auto& [count, colour] : byUse) palette.emplace(colour, static_cast<unsigned char>(palette.size()));
+
+    Bytes bytes(packed::kMagic.begin(), packed::kMagic.end());
+    for (const auto field : {std::size_t(picture.screenWidth()), std::size_t(picture.screenHeight()),
+                             std::size_t(scale.percent()), byUse.size()}) {
+        bytes.push_back(static_cast<unsigned char>(field));
+        bytes.push_back(static_cast<unsigned char>(field >> 8));
+    }
+    const auto putColour = [&](const Colour& colour) {
+        bytes.push_back(static_cast<unsigned char>(std::get<2>(colour)));
+        bytes.push_back(static_cast<unsigned char>(std::get<1>(colour)));
+        bytes.push_back(static_cast<unsigned char>(std::get<0>(colour)));
+    };
+    for (const auto& [count, colour] : byUse) putColour(colour);
+    const auto putPixel = [&](std::size_t at) {
+        if (const auto entry = palette.find(shown[at]); entry != palette.end()) {
+            bytes.push_back(entry->second);
+            return;
+        }
+        bytes.push_back(packed::kOwnColour);
+        putColour(shown[at]);
+    };
+    for (const Run& run : runs) {
+        resources::putPackedNumber(bytes, static_cast<std::uint32_t>(run.count << 2 | run.kind));
+        if (run.kind == packed::repeat) putPixel(run.start);
+        if (run.kind == packed::literal)
+            for (std::size_t pixel = run.start; pixel < run.start + run.count; ++pixel) putPixel(pixel);
     }
     return bytes;
 }

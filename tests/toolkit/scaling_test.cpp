@@ -51,25 +51,27 @@ TEST(Scale, EveryScreenPixelBelongsToTheLayoutPixelWhoseBlockHoldsIt) {
 }
 
 // A 2 × 1 picture at 100 % and its 200 % version packed by hand: three pixels
-// as predicted, one literal, then a run of four.
+// as predicted, two literal ones (a colour of the palette and one of its own),
+// then a run of three of the palette's colour.
 struct Packed {
     SoftwareRaster base{2, 1};
     std::vector<unsigned char> bytes;
 
     Packed() {
+        namespace packed = resources::packed_picture;
         base.setPixel(0, 0, 0x102030);
         base.setPixel(1, 0, 0x405060);
-        bytes.assign(resources::packed_picture::kMagic.begin(), resources::packed_picture::kMagic.end());
-        for (const int field : {4, 2, 200, 0}) {
+        bytes.assign(packed::kMagic.begin(), packed::kMagic.end());
+        for (const int field : {4, 2, 200, 1}) {
             bytes.push_back(static_cast<unsigned char>(field));
             bytes.push_back(static_cast<unsigned char>(field >> 8));
         }
-        namespace packed = resources::packed_picture;
+        bytes.insert(bytes.end(), {0xCC, 0xBB, 0xAA});  // the palette: blue, green, red
         resources::putPackedNumber(bytes, 3 << 2 | packed::predicted);
-        resources::putPackedNumber(bytes, 1 << 2 | packed::literal);
-        bytes.insert(bytes.end(), {0x03, 0x02, 0x01});  // blue, green, red
-        resources::putPackedNumber(bytes, 4 << 2 | packed::repeat);
-        bytes.insert(bytes.end(), {0xCC, 0xBB, 0xAA});
+        resources::putPackedNumber(bytes, 2 << 2 | packed::literal);
+        bytes.insert(bytes.end(), {0, packed::kOwnColour, 0x03, 0x02, 0x01});
+        resources::putPackedNumber(bytes, 3 << 2 | packed::repeat);
+        bytes.push_back(0);
     }
 };
 
@@ -77,8 +79,8 @@ TEST(PackedPicture, UnpacksThePredictedLiteralAndRepeatedRuns) {
     const Packed packed;
     SoftwareRaster picture;
     ASSERT_TRUE(toolkit::unpackPicture(packed.bytes, packed.base, Scale(200), picture));
-    const std::vector<std::uint32_t> expected{0x102030, 0x102030, 0x405060, 0x010203,
-                                              0xAABBCC, 0xAABBCC, 0xAABBCC, 0xAABBCC};
+    const std::vector<std::uint32_t> expected{0x102030, 0x102030, 0x405060, 0xAABBCC,
+                                              0x010203, 0xAABBCC, 0xAABBCC, 0xAABBCC};
     ASSERT_EQ(picture.width(), 4);
     ASSERT_EQ(picture.height(), 2);
     EXPECT_EQ(std::vector<std::uint32_t>(picture.pixels(), picture.pixels() + 8), expected);
@@ -98,10 +100,12 @@ TEST(PackedPicture, DamagedDataIsRefusedWhole) {
     cases.push_back(damaged([](auto& b) { b[4] = 5; }));                        // another width
     cases.push_back(damaged([](auto& b) { b[8] = 150; }));                      // another scale
     cases.push_back(damaged([](auto& b) { b.push_back(0); }));                  // bytes after the picture
-    cases.push_back(damaged([](auto& b) { b[12] = 0 << 2; }));                  // an empty run
-    cases.push_back(damaged([](auto& b) { b[12] = 9 << 2; }));                  // a run past the end
-    cases.push_back(damaged([](auto& b) { b[12] = 3 << 2 | 3; }));              // no such kind
-    cases.push_back(damaged([](auto& b) { b.insert(b.begin() + 12, {0xFF, 0xFF, 0xFF, 0xFF, 0x7F}); }));  // > 32 bits
+    cases.push_back(damaged([](auto& b) { b[11] = 1; }));                       // a palette of 257 colours
+    cases.push_back(damaged([](auto& b) { b[15] = 0 << 2; }));                  // an empty run
+    cases.push_back(damaged([](auto& b) { b[15] = 9 << 2; }));                  // a run past the end
+    cases.push_back(damaged([](auto& b) { b[15] = 3 << 2 | 3; }));              // no such kind
+    cases.push_back(damaged([](auto& b) { b[17] = 1; }));                       // a colour not in the palette
+    cases.push_back(damaged([](auto& b) { b.insert(b.begin() + 15, {0xFF, 0xFF, 0xFF, 0xFF, 0x7F}); }));  // > 32 bits
     for (std::size_t index = 0; index < cases.size(); ++index) {
         SoftwareRaster picture(3, 3);
         EXPECT_FALSE(toolkit::unpackPicture(cases[index], good.base, Scale(200), picture)) << index;

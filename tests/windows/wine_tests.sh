@@ -2,7 +2,7 @@
 # The Windows plug-in libraries under Wine, checked against the Linux build:
 # each DLL's export and import tables, its record, parameters and programs,
 # a render of the demo signal through every program, sample for sample, and
-# the editor's picture, pixel for pixel; two editors in one process (window
+# the editor's picture, pixel for pixel, at 100 % and at 200 %; two editors in one process (window
 # classes, a drag reported to the host, two instances sharing pictures) and
 # vsthost edit through the bridge; a third-party style plug-in that leans on
 # the host's answers, as a DLL and as a Linux library; then vsthost's errors
@@ -11,6 +11,8 @@
 # usage: wine_tests.sh VSTHOST LINUX_PLUGIN_DIR WIN32_BUILD_DIR WIN64_BUILD_DIR WORK_DIR LINUX_TEST_PLUGIN_DIR
 # Wine runs in WORK_DIR/wineprefix (made on first use) unless WINEPREFIX is set.
 set -uo pipefail
+# Editors draw at 100 % unless a test gives a scale: not at the desktop's.
+unset GDK_SCALE
 
 if (($# != 6)); then
     sed -n '2,11p' "$0" >&2
@@ -178,6 +180,25 @@ for plugin in "${plugins[@]}"; do
         fi
     done
     rm -f "$linux_shot"
+done
+
+echo "== an editor told to draw at 200 % under Wine shows the Linux editor's picture at 200 %"
+declare -A scaled_pair=([32]="Tellimor Ambrelic" [64]="Orvethil Quorvane")
+for width in 32 64; do
+    for plugin in ${scaled_pair[$width]}; do
+        linux_shot="$work/$plugin-linux-200.png"
+        shot="$work/$plugin-win$width-200.png"
+        if ! output=$("$vsthost" screenshot -P 1 --scale 2 "$linux_plugins/$plugin.so" "$linux_shot" 2>&1); then
+            failed "$plugin: Linux screenshot at 200 %" "$output"
+        elif ! output=$("$vsthost" screenshot -P 1 --scale 2 "${build[$width]}/plugins/$plugin.dll" "$shot" 2>&1); then
+            failed "$width-bit $plugin: screenshot at 200 %" "$output"
+        elif ! cmp -s "$linux_shot" "$shot"; then
+            failed "$width-bit $plugin: same editor picture as Linux at 200 %" "see $shot and $linux_shot"
+        else
+            pass "$width-bit $plugin: same editor picture as Linux at 200 % ($(od -An -tu4 --endian=big -j16 -N8 "$shot" | xargs))"
+            rm -f "$shot" "$linux_shot"
+        fi
+    done
 done
 
 echo "== a third-party style editor idles and resizes itself while it opens, as under Linux"
