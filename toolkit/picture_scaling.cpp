@@ -80,8 +80,10 @@ void addPixel(Sums& sums, std::uint32_t pixel, float weight) {
 std::uint32_t pixelOf(const Sums& sums) {
     constexpr std::uint32_t key = colors::transparencyKey.pixel();
     if (sums[3] < 0.5f) return key;
-    const auto channel = [&](int index) {
-        return static_cast<std::uint32_t>(std::clamp(std::lround(sums[static_cast<std::size_t>(index)] / sums[3]), 0L, 255L));
+    const float scale = 1.0f / sums[3];
+    // Averages of 0 .. 255, rounded: half up suffices for values never below 0.
+    const auto channel = [&](std::size_t index) {
+        return std::min(static_cast<std::uint32_t>(sums[index] * scale + 0.5f), 255u);
     };
     const std::uint32_t pixel = channel(0) << 16 | channel(1) << 8 | channel(2);
     return pixel == key ? key - 1 : pixel;  // an average of other colours never turns into the key
