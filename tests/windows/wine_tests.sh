@@ -201,6 +201,22 @@ for width in 32 64; do
     done
 done
 
+echo "== without a scale from the host, the editor under Wine follows the system's DPI (144: 150 %)"
+linux_shot="$work/Hollistra-linux-150.png"
+shot="$work/Hollistra-win64-dpi144.png"
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+if ! output=$("$vsthost" screenshot -P 1 --scale 1.5 "$linux_plugins/Hollistra.so" "$linux_shot" 2>&1); then
+    failed "Hollistra: Linux screenshot at 150 %" "$output"
+elif ! output=$("$vsthost" screenshot -P 1 "${build[64]}/plugins/Hollistra.dll" "$shot" 2>&1); then
+    failed "64-bit Hollistra: screenshot at 144 DPI" "$output"
+elif ! cmp -s "$linux_shot" "$shot"; then
+    failed "64-bit Hollistra at 144 DPI: the Linux editor's picture at 150 %" "see $shot and $linux_shot"
+else
+    pass "64-bit Hollistra at 144 DPI: the Linux editor's picture at 150 %"
+    rm -f "$shot" "$linux_shot"
+fi
+wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1
+
 echo "== a third-party style editor idles and resizes itself while it opens, as under Linux"
 # Width and height of a PNG picture, from its header.
 picture_size() { od -An -tu4 --endian=big -j16 -N8 "$1" | xargs; }
