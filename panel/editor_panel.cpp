@@ -23,8 +23,13 @@ void release(toolkit::ResourceBitmap*& bitmap) {
     bitmap = nullptr;
 }
 
+std::int32_t width(const toolkit::ResourceBitmap* bitmap) { return bitmap != nullptr ? bitmap->width() : 0; }
+std::int32_t height(const toolkit::ResourceBitmap* bitmap) { return bitmap != nullptr ? bitmap->height() : 0; }
+
+}  // namespace
+
 // The three pictures at one scale, released unless taken.
-struct Pictures {
+struct EditorPanel::Pictures {
     toolkit::ResourceBitmap* background = nullptr;
     toolkit::ResourceBitmap* body = nullptr;
     toolkit::ResourceBitmap* handle = nullptr;
@@ -50,11 +55,6 @@ struct Pictures {
         release(handle);
     }
 };
-
-std::int32_t width(const toolkit::ResourceBitmap* bitmap) { return bitmap != nullptr ? bitmap->width() : 0; }
-std::int32_t height(const toolkit::ResourceBitmap* bitmap) { return bitmap != nullptr ? bitmap->height() : 0; }
-
-}  // namespace
 
 EditorPanel::EditorPanel(shell::EffectBase& owner)
     : WindowedEditor(owner),
@@ -104,11 +104,7 @@ std::int32_t EditorPanel::open(void* hostWindow) {
         Pictures pictures(shownScale);
         window = std::make_unique<toolkit::EditorWindow>(Rect(0, 0, layoutSize.width, layoutSize.height), hostWindow,
                                                          this, shownScale);
-        backgroundBitmap = std::exchange(pictures.background, nullptr);
-        bodyBitmap = std::exchange(pictures.body, nullptr);
-        handleBitmap = std::exchange(pictures.handle, nullptr);
-        window->setBackground(backgroundBitmap);
-        addWidgets();
+        populate(pictures);
     } catch (const std::bad_alloc&) {
         close();
         return 0;
@@ -129,11 +125,7 @@ void EditorPanel::applyScale(toolkit::Scale scale) {
         std::fill(readouts.begin(), readouts.end(), nullptr);
         window->setBackground(nullptr);
         releasePictures();
-        backgroundBitmap = std::exchange(pictures.background, nullptr);
-        bodyBitmap = std::exchange(pictures.body, nullptr);
-        handleBitmap = std::exchange(pictures.handle, nullptr);
-        window->setBackground(backgroundBitmap);
-        addWidgets();
+        populate(pictures);
     } catch (const std::bad_alloc&) {
         // Whatever widgets were made go on working.
     }
@@ -172,6 +164,14 @@ void EditorPanel::idle() {
         applyScale(hostScale ? *hostScale : systemScale.value_or(toolkit::Scale()));
     }
     WindowedEditor::idle();
+}
+
+void EditorPanel::populate(Pictures& pictures) {
+    backgroundBitmap = std::exchange(pictures.background, nullptr);
+    bodyBitmap = std::exchange(pictures.body, nullptr);
+    handleBitmap = std::exchange(pictures.handle, nullptr);
+    window->setBackground(backgroundBitmap);
+    addWidgets();
 }
 
 void EditorPanel::addWidgets() {

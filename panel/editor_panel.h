@@ -63,6 +63,9 @@ public:
     void onGestureEnd(toolkit::ValueWidget& widget) override;
 
 private:
+    struct Pictures;
+    // Takes the pictures' references, shows the background and makes the widgets.
+    void populate(Pictures& pictures);
     void addWidgets();
     void releasePictures();
     // The host's scale where it gave one, else the system's for `hostWindow`.

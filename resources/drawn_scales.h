@@ -83,4 +83,22 @@ inline std::optional<std::uint32_t> takePackedNumber(std::span<const unsigned ch
     return std::nullopt;
 }
 
+// One run of a packed picture or coverage: its kind (the low two bits of its
+// number) and how many pixels or bytes it gives.
+struct PackedRun {
+    std::uint32_t kind;
+    std::size_t count;
+};
+
+// Reads the run at `at` and moves past its number; none when the bytes end
+// first, or it gives nothing or more than the `remaining` still wanted.
+inline std::optional<PackedRun> takePackedRun(std::span<const unsigned char> bytes, std::size_t& at,
+                                              std::size_t remaining) {
+    const std::optional<std::uint32_t> number = takePackedNumber(bytes, at);
+    if (!number) return std::nullopt;
+    const std::size_t count = *number >> 2;
+    if (count == 0 || count > remaining) return std::nullopt;
+    return PackedRun{*number & 3u, count};
+}
+
 }  // namespace resources

@@ -18,11 +18,10 @@ bool unpackCoverage(std::span<const unsigned char> packed, std::size_t size, std
     std::size_t done = 0;
     std::size_t at = 0;
     while (done < size) {
-        const std::optional<std::uint32_t> run = resources::takePackedNumber(packed, at);
+        const auto run = resources::takePackedRun(packed, at, size - done);
         if (!run) return false;
-        const std::size_t count = *run >> 2;
-        if (count == 0 || count > size - done) return false;
-        switch (*run & 3u) {
+        const std::size_t count = run->count;
+        switch (run->kind) {
             case runs::empty: break;
             case runs::full: std::fill_n(coverage.begin() + static_cast<std::ptrdiff_t>(done), count, 255); break;
             case runs::literal:

@@ -129,11 +129,10 @@ bool unpackPicture(std::span<const unsigned char> bytes, const SoftwareRaster& b
         return true;
     };
     while (done < total) {
-        const std::optional<std::uint32_t> run = resources::takePackedNumber(bytes, at);
+        const auto run = resources::takePackedRun(bytes, at, total - done);
         if (!run) return false;
-        const std::size_t count = *run >> 2;
-        if (count == 0 || count > total - done) return false;
-        switch (*run & 3u) {
+        const std::size_t count = run->count;
+        switch (run->kind) {
             case packed::predicted:
                 // Row by row: the base row under this screen row, indexed per column.
                 for (std::size_t pixel = done; pixel < done + count;) {

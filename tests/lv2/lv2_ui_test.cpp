@@ -407,27 +407,23 @@ TEST(Lv2EditorWrites, DraggingASliderWritesItsControlPort) {
     lv2.host.writes.clear();
     lv2.host.touches.clear();
     XTestFakeMotionEvent(d, -1, kX, kReleaseY - 40, 0);
-    for (const unsigned button : {4u, 4u, 4u}) {
-        XTestFakeButtonEvent(d, button, True, 0);
-        XTestFakeButtonEvent(d, button, False, 0);
-    }
-    XSync(d, False);
-    for (int turn = 0; turn < 25; ++turn) {
-        lv2.idle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    // Clicks of `button` at the pointer, then the host idles for `turns` × 20 ms.
+    const auto click = [&](unsigned button, int clicks, int turns) {
+        for (int count = 0; count < clicks; ++count) {
+            XTestFakeButtonEvent(d, button, True, 0);
+            XTestFakeButtonEvent(d, button, False, 0);
+        }
+        XSync(d, False);
+        for (int turn = 0; turn < turns; ++turn) {
+            lv2.idle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    };
+    click(4, 3, 25);  // the wheel, up
     EXPECT_EQ(lv2.host.touches, "gwwwr");
     EXPECT_NEAR(lv2.host.writes.back().value, dragged + 0.03f, 1e-5f);
     lv2.host.touches.clear();
-    for (int click = 0; click < 2; ++click) {
-        XTestFakeButtonEvent(d, Button1, True, 0);
-        XTestFakeButtonEvent(d, Button1, False, 0);
-    }
-    XSync(d, False);
-    for (int turn = 0; turn < 10; ++turn) {
-        lv2.idle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    click(Button1, 2, 10);
     EXPECT_EQ(lv2.host.touches, "gwr");
     EXPECT_EQ(lv2.host.writes.back().value, 0.0f) << "Tellimor's value as loaded";
 }

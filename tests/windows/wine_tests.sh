@@ -182,39 +182,39 @@ for plugin in "${plugins[@]}"; do
     rm -f "$linux_shot"
 done
 
+# Passes when the Linux library's editor (screenshot options $3) and the
+# Windows one's (options $5) show the same picture, pixel for pixel.
+# usage: same_editor_picture LABEL LINUX_PLUGIN "LINUX_OPTIONS" WINDOWS_PLUGIN "WINDOWS_OPTIONS"
+same_editor_picture() {
+    local label=$1 linux_shot="$work/linux-shot.png" shot="$work/windows-shot.png" output
+    # shellcheck disable=SC2086 # the options are words
+    if ! output=$("$vsthost" screenshot $3 "$2" "$linux_shot" 2>&1); then
+        failed "$label: Linux screenshot" "$output"
+    elif ! output=$("$vsthost" screenshot $5 "$4" "$shot" 2>&1); then
+        failed "$label: screenshot" "$output"
+    elif ! cmp -s "$linux_shot" "$shot"; then
+        cp "$linux_shot" "$work/$label-linux.png"
+        cp "$shot" "$work/$label-windows.png"
+        failed "$label: same editor picture as Linux" "see $work/$label-*.png"
+    else
+        pass "$label: same editor picture as Linux ($(od -An -tu4 --endian=big -j16 -N8 "$shot" | xargs))"
+    fi
+    rm -f "$linux_shot" "$shot"
+}
+
 echo "== an editor told to draw at 200 % under Wine shows the Linux editor's picture at 200 %"
 declare -A scaled_pair=([32]="Tellimor Ambrelic" [64]="Orvethil Quorvane")
 for width in 32 64; do
     for plugin in ${scaled_pair[$width]}; do
-        linux_shot="$work/$plugin-linux-200.png"
-        shot="$work/$plugin-win$width-200.png"
-        if ! output=$("$vsthost" screenshot -P 1 --scale 2 "$linux_plugins/$plugin.so" "$linux_shot" 2>&1); then
-            failed "$plugin: Linux screenshot at 200 %" "$output"
-        elif ! output=$("$vsthost" screenshot -P 1 --scale 2 "${build[$width]}/plugins/$plugin.dll" "$shot" 2>&1); then
-            failed "$width-bit $plugin: screenshot at 200 %" "$output"
-        elif ! cmp -s "$linux_shot" "$shot"; then
-            failed "$width-bit $plugin: same editor picture as Linux at 200 %" "see $shot and $linux_shot"
-        else
-            pass "$width-bit $plugin: same editor picture as Linux at 200 % ($(od -An -tu4 --endian=big -j16 -N8 "$shot" | xargs))"
-            rm -f "$shot" "$linux_shot"
-        fi
+        same_editor_picture "$width-bit-$plugin-at-200" "$linux_plugins/$plugin.so" "-P 1 --scale 2" \
+            "${build[$width]}/plugins/$plugin.dll" "-P 1 --scale 2"
     done
 done
 
 echo "== without a scale from the host, the editor under Wine follows the system's DPI (144: 150 %)"
-linux_shot="$work/Hollistra-linux-150.png"
-shot="$work/Hollistra-win64-dpi144.png"
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
-if ! output=$("$vsthost" screenshot -P 1 --scale 1.5 "$linux_plugins/Hollistra.so" "$linux_shot" 2>&1); then
-    failed "Hollistra: Linux screenshot at 150 %" "$output"
-elif ! output=$("$vsthost" screenshot -P 1 "${build[64]}/plugins/Hollistra.dll" "$shot" 2>&1); then
-    failed "64-bit Hollistra: screenshot at 144 DPI" "$output"
-elif ! cmp -s "$linux_shot" "$shot"; then
-    failed "64-bit Hollistra at 144 DPI: the Linux editor's picture at 150 %" "see $shot and $linux_shot"
-else
-    pass "64-bit Hollistra at 144 DPI: the Linux editor's picture at 150 %"
-    rm -f "$shot" "$linux_shot"
-fi
+same_editor_picture "64-bit-Hollistra-at-144-dpi" "$linux_plugins/Hollistra.so" "-P 1 --scale 1.5" \
+    "${build[64]}/plugins/Hollistra.dll" "-P 1"
 wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1
 
 echo "== a third-party style editor idles and resizes itself while it opens, as under Linux"
