@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "dsp/ladder_lowpass.h"
 #include "dsp/limited.h"
 #include "effects/ambrelic/ambrelic_effect.h"
+#include "host/demo_signal.h"
 #include "tests/support/effect_driver.h"
 #include "tests/support/parameter_driving.h"
 
@@ -21,6 +24,37 @@ constexpr auto makeWith = makeEffectWith<AmbrelicEffect>;
 float scaledUnitImpulse() {
     dsp::LadderLowPass reference;
     return reference.process(1.0f, 1.0f, 0.0);
+}
+
+// FNV-1a over the bits of both channels: equal only for renders equal to the bit.
+std::uint64_t fingerprint(const StereoBlock& out) {
+    std::uint64_t hash = 14695981039346656037u;
+    for (const auto* channel : {&out.left, &out.right}) {
+        for (const float sample : *channel) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &sample, sizeof bits);
+            for (int byte = 0; byte < 4; ++byte) {
+                hash = (hash ^ ((bits >> (8 * byte)) & 0xFFu)) * 1099511628211u;
+            }
+        }
+    }
+    return hash;
+}
+
+// The demo signal, with a second of silence for the echoes, through the state
+// as loaded and each program: pinned to the bit, so nothing that is meant for
+// settings beyond the presets' reach changes how a preset sounds.
+TEST(Ambrelic, PresetsRenderTheDemoSignalExactlyAsPinned) {
+    // As loaded, then programs 0 to 4; the same samples as `vsthost render -P N`.
+    const std::uint64_t pinned[] = {16391997424510367593u, 12598317467469409156u, 14050669035262373892u,
+                                    7159808299946206301u,  5129824636181414612u,  7189937858215943429u};
+    auto input = host::demoSignal();
+    input.resize(input.size() + 44100, 0.0f);
+    for (std::int32_t program = -1; program < shell::kProgramCount; ++program) {
+        auto effect = makeEffect<AmbrelicEffect>();
+        if (program >= 0) effect->setProgram(program);
+        EXPECT_EQ(fingerprint(render(*effect, input)), pinned[program + 1]) << "program " << program;
+    }
 }
 
 TEST(Ambrelic, FreshEffectIsTheFilterAtItsLowestCutoffOnBothChannels) {
