@@ -36,10 +36,6 @@ EditorWindow::EditorWindow(const Rect& area, void* parent, WindowedEditor* ownin
 EditorWindow::~EditorWindow() {
     // The native window goes first, so no event can reach a widget being destroyed.
     window.reset();
-    if (focusWidget != nullptr) {
-        focusWidget->dropFocus();
-        focusWidget = nullptr;
-    }
     removeAllWidgets();
     setBackground(nullptr);
 }
