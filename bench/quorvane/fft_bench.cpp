@@ -1,8 +1,10 @@
-// The phase vocoder's transforms (512 complex points, interleaved, stride 2)
-// next to FFTW's single-precision transform of the same size, in one run.
+// The phase vocoder's transforms (512 complex points, interleaved, stride 2,
+// and the real transforms of 1024 samples built on them) next to FFTW's
+// single-precision transforms of the same sizes, in one run.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -79,6 +81,45 @@ void FftwComplexPair(benchmark::State& state) {
     fftwf_free(data);
 }
 BENCHMARK(FftwComplexPair);
+
+// FFTW's real transforms of 1024 samples in place on a frame of 1026 floats,
+// the vocoder's layout, each run on a fresh copy as above.
+void FftwRealForward(benchmark::State& state) {
+    const std::vector<float> input = testFrame();
+    float* frame = fftwf_alloc_real(realLength + 2);
+    auto* spectrum = reinterpret_cast<fftwf_complex*>(frame);
+    const fftwf_plan plan = fftwf_plan_dft_r2c_1d(realLength, frame, spectrum, FFTW_MEASURE);
+    for (auto _ : state) {
+        std::copy(input.begin(), input.end(), frame);
+        fftwf_execute(plan);
+        benchmark::DoNotOptimize(frame);
+        benchmark::ClobberMemory();
+    }
+    fftwf_destroy_plan(plan);
+    fftwf_free(frame);
+}
+BENCHMARK(FftwRealForward);
+
+void FftwRealInverse(benchmark::State& state) {
+    float* frame = fftwf_alloc_real(realLength + 2);
+    auto* spectrum = reinterpret_cast<fftwf_complex*>(frame);
+    const fftwf_plan forward = fftwf_plan_dft_r2c_1d(realLength, frame, spectrum, FFTW_MEASURE);
+    const fftwf_plan inverse = fftwf_plan_dft_c2r_1d(realLength, spectrum, frame, FFTW_MEASURE);
+    const std::vector<float> input = testFrame();
+    std::copy(input.begin(), input.end(), frame);
+    fftwf_execute(forward);
+    const std::vector<float> bins(frame, frame + realLength + 2);
+    for (auto _ : state) {
+        std::copy(bins.begin(), bins.end(), frame);
+        fftwf_execute(inverse);
+        benchmark::DoNotOptimize(frame);
+        benchmark::ClobberMemory();
+    }
+    fftwf_destroy_plan(forward);
+    fftwf_destroy_plan(inverse);
+    fftwf_free(frame);
+}
+BENCHMARK(FftwRealInverse);
 
 }  // namespace
 
