@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <numbers>
 #include <vector>
 
 #include "effects/quorvane/phase_vocoder.h"
@@ -51,10 +50,8 @@ void PerBinWorkOfOneHop(benchmark::State& state) {
     std::vector<float> frame(bins.size()), previous(kBins, 0.0f), running(kBins, 0.0f);
     for (auto _ : state) {
         frame = bins;
-        quorvane::toAmplitudeFrequency(frame.data(), previous.data(), kBins, kHopRate / (2.0 * std::numbers::pi),
-                                       kBinSpacing);
-        quorvane::fromAmplitudeFrequency(frame.data(), running.data(), kBins, kBinSpacing, kHopRate,
-                                         2.0 * std::numbers::pi / kHopRate);
+        quorvane::toAmplitudeFrequency(frame.data(), previous.data(), kBins, kHopRate, kBinSpacing);
+        quorvane::fromAmplitudeFrequency(frame.data(), running.data(), kBins, kBinSpacing, kHopRate);
         benchmark::DoNotOptimize(frame.data());
         benchmark::ClobberMemory();
     }
