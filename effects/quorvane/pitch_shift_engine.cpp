@@ -46,15 +46,16 @@ bool PitchShiftEngine::init(int rate, int fftLength, int hopLength, int mode) {
     return true;
 }
 
-void PitchShiftEngine::runFrame(float semitones, float centreBin, float widthBins) {
+void PitchShiftEngine::runFrame(Band band) {
     analyzer->analyze(inBlock.data(), frame.data(), hop, PhaseVocoder::kAmplitudeFrequency);
     outPos = 0;
     inPos = 0;
+    float semitones = band.semitones;
     if (!(std::fabs(semitones) >= kNoShiftSemitones)) semitones = 0.0f;  // also NaN
     semitones = std::clamp(semitones, -kMaxSemitones, kMaxSemitones);
     splitSpectrum(frame.data(), amplitudes.data(), frequencies.data(), bins);
     const auto ratio = static_cast<float>(semitonesToRatio(semitones));
-    shiftBand(amplitudes.data(), frequencies.data(), ratio, bins, centreBin, widthBins);
+    shiftBand(amplitudes.data(), frequencies.data(), ratio, bins, band.centreBin, band.widthBins);
     joinSpectrum(frame.data(), amplitudes.data(), frequencies.data(), bins);
     resynthesizer->synthesize(frame.data(), outBlock.data(), PhaseVocoder::kAmplitudeFrequency);
 }
