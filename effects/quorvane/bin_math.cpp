@@ -35,11 +35,16 @@ void forEachFourBins(float* frame, float* perBin, int bins, Body body) {
     if (perBin != nullptr) std::copy_n(state, rest, perBin + k);
 }
 
+// 1 in the lanes where `condition` holds, else 0.
+[[gnu::always_inline]] inline Float4 oneWhere(simd::Int4 condition) {
+    return simd::floatsOf(condition & simd::bitsOf(splat(1.0f)));
+}
+
 // A phase step brought into -1/2 .. 1/2 turn: one turn off above 1/2, then one
 // turn on below -1/2 (a step between two phases lies within a turn).
 [[gnu::always_inline]] inline Float4 wrappedStep(Float4 step) {
-    const Float4 belowHalf = simd::select(step > 0.5f, step - 1.0f, step);
-    return simd::select(belowHalf < -0.5f, belowHalf + 1.0f, belowHalf);
+    const Float4 belowHalf = step - oneWhere(step > 0.5f);
+    return belowHalf + oneWhere(belowHalf < -0.5f);
 }
 
 // The bin (amplitude, phase in turns, -1/2 .. 1/2) as (real, imaginary).
@@ -59,7 +64,7 @@ void toAmplitudeFrequency(float* frame, float* previousTurns, int bins, float ho
         const Float4 before = simd::load(previous);
         const simd::Int4 sounding = amplitude >= kSilentAmplitude;
         simd::store(previous, simd::select(sounding, phase, before));
-        const Float4 step = simd::select(sounding, phase - before, splat(0.0f));
+        const Float4 step = simd::floatsOf(sounding & simd::bitsOf(phase - before));  // 0 where silent
         simd::storePairs(pairs, {amplitude, wrappedStep(step) * hopRate + index * binSpacing});
     });
 }

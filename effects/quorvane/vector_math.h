@@ -12,18 +12,21 @@
 
 namespace quorvane::simd {
 
-// |x + i y| for any floats, like std::hypot: the larger part is brought near
-// 1 by a power of two, so nothing overflows or underflows on the way. At most
-// 1.2 ulp from the exact value. An infinite part gives infinity and a NaN part
-// NaN (also beside an infinite one, where hypot answers infinity).
+// |x + i y| for any floats, like std::hypot. Where a part lies beyond 2^60
+// or below 2^-60 (and is not 0), both are first brought near 1 by a power of
+// two, so nothing overflows or underflows on the way; the results are the
+// same either way. At most 1.2 ulp from the exact value. An infinite part
+// gives infinity and a NaN part NaN (also beside an infinite one, where hypot
+// answers infinity).
 [[gnu::always_inline]] inline Float4 magnitude(Float4 x, Float4 y) {
     constexpr float kHuge = 0x1p60f, kTiny = 0x1p-60f;
-    const Float4 ax = absolute(x), ay = absolute(y);
-    const Float4 larger = maximum(ax, ay);
+    const Float4 larger = maximum(absolute(x), absolute(y));
+    const Int4 outside = (larger > kHuge) | ((larger < kTiny) & (larger != 0.0f));
+    if (_mm_movemask_ps(std::bit_cast<__m128>(outside)) == 0) [[likely]] return squareRoot(x * x + y * y);
     const Int4 huge = larger > kHuge, tiny = larger < kTiny;
     const Float4 scale = select(huge, splat(0x1p-70f), select(tiny, splat(0x1p100f), splat(1.0f)));
     const Float4 unscale = select(huge, splat(0x1p70f), select(tiny, splat(0x1p-100f), splat(1.0f)));
-    const Float4 sx = ax * scale, sy = ay * scale;
+    const Float4 sx = x * scale, sy = y * scale;
     return squareRoot(sx * sx + sy * sy) * unscale;
 }
 
@@ -38,10 +41,10 @@ namespace quorvane::simd {
                     kP6 = 0.00679456613284693458f, kP7 = -0.00255740160882765319f,
                     kP8 = 0.000453573990200727339f;
     const Float4 ax = absolute(x), ay = absolute(y);
-    // One mask for both choices, so a NaN in either part reaches the quotient.
-    const Int4 yLarger = ay > ax;
-    const Float4 smaller = select(yLarger, ax, ay), larger = select(yLarger, ay, ax);
-    const Float4 quotient = smaller / select(larger == 0.0f, splat(1.0f), larger);  // (0, 0) gives 0
+    // minimum and maximum answer their second operand when either is NaN: so
+    // a NaN in either part reaches the quotient.
+    const Float4 smaller = minimum(ay, ax), larger = maximum(ax, ay);
+    const Float4 quotient = smaller / (larger + floatsOf((larger == 0.0f) & bitsOf(splat(1.0f))));  // (0, 0) gives 0
     // Two infinite parts stand at 1/8 turn from an axis, as two equal ones do.
     const Float4 t = select(smaller == std::numeric_limits<float>::infinity(), splat(1.0f), quotient);
     // The polynomial in pairs of terms (Estrin's scheme): a shorter chain of
@@ -50,7 +53,7 @@ namespace quorvane::simd {
     const Float4 low = (kP0 + kP1 * z) + z2 * (kP2 + kP3 * z);
     const Float4 high = (kP4 + kP5 * z) + z2 * (kP6 + kP7 * z);
     const Float4 octant = t * (low + z4 * (high + z4 * kP8));              // 0 .. 1/8
-    const Float4 quadrant = select(yLarger, 0.25f - octant, octant);        // 0 .. 1/4
+    const Float4 quadrant = select(ay > ax, 0.25f - octant, octant);        // 0 .. 1/4
     const Float4 half = select(signBitSet(x), 0.5f - quadrant, quadrant);  // 0 .. 1/2
     return withSignOf(half, y);
 }
@@ -83,12 +86,14 @@ namespace quorvane::simd {
     const Float4 z = r * r;
     const Float4 s = r * (kS0 + z * (kS1 + z * (kS2 + z * kS3)));
     const Float4 c = 1.0f + z * (kC1 + z * (kC2 + z * (kC3 + z * kC4)));
-    // Quadrant q: sin = s, c, -s, -c and cos = c, -s, -c, s.
-    const Int4 swap = (quadrant & 1) != 0;
+    // Quadrant q: sin = s, c, -s, -c and cos = c, -s, -c, s. Odd quadrants
+    // exchange s and c (by exclusive or), and the sign bits come from bit 1 of
+    // q and of q + 1.
+    const Int4 exchange = (bitsOf(s) ^ bitsOf(c)) & ((quadrant << 31) >> 31);
     const Int4 negateSine = (quadrant & 2) << 30;
     const Int4 negateCosine = ((quadrant + 1) & 2) << 30;
-    sine = floatsOf(bitsOf(select(swap, c, s)) ^ negateSine);
-    cosine = floatsOf(bitsOf(select(swap, s, c)) ^ negateCosine);
+    sine = floatsOf(bitsOf(s) ^ exchange ^ negateSine);
+    cosine = floatsOf(bitsOf(c) ^ exchange ^ negateCosine);
 }
 
 // sin(2 pi t) and cos(2 pi t) for any float t, the turns reduced exactly; NaN
