@@ -587,9 +587,9 @@ constexpr Index vocoderEighth = vocoderLength / 8;
 constexpr Complex4 laneRoots(std::int64_t first, std::int64_t step, std::int64_t period) {
     float re[4]{}, im[4]{};
     for (int lane = 0; lane < 4; ++lane) {
-        const Complex root = forwardRoot(first + lane * step, period);
-        re[lane] = static_cast<float>(root[0]);
-        im[lane] = static_cast<float>(root[1]);
+        const CosSin root = cosSinOfTurn(first + lane * step, period);
+        re[lane] = static_cast<float>(root.cosine);
+        im[lane] = static_cast<float>(-root.sine);
     }
     return {simd::Float4{re[0], re[1], re[2], re[3]}, simd::Float4{im[0], im[1], im[2], im[3]}};
 }

@@ -31,7 +31,7 @@ float fractionOf(float t) { return fractionOfTurn(splat(t))[0]; }
 std::pair<float, float> sineAndCosineOf(float t) {
     Float4 sine, cosine;
     sineAndCosineOfTurns(splat(t), sine, cosine);
-    return {sine[0], cosine[0]};
+    return {static_cast<float>(sine[0]), static_cast<float>(cosine[0])};
 }
 
 // Keeps the largest error found in the test's XML report (--gtest_output=xml).
