@@ -568,17 +568,18 @@ void transformAnyLength(Source data, Index n, const Plan& plan, Direction direct
 // ---------------------------------------------------------------------------
 // The phase vocoder's length in single precision, four butterflies at a time
 //
-// 512 = 8 * 8 * 8, as self-sorting (Stockham) passes of decimation in
+// 512 = 4 * 4 * 4 * 8, as self-sorting (Stockham) passes of decimation in
 // frequency that move the values between the caller's data and two work
 // buffers (real parts and imaginary parts apart), so the result needs no
-// reordering. A pass over sub-transforms of length L whose values lie
-// `spread` apart (L * spread = 512) takes, for p < L/8 and q < spread, the
-// values at q + spread (p + k L/8), k = 0..7, and writes output r of their
-// 8-point DFT, times w_L^(r p), to q + spread (8 p + r). The first pass
+// reordering. A radix-4 pass over sub-transforms of length L whose values lie
+// `spread` apart (L * spread = 512) takes, for p < L/4 and q < spread, the
+// values at q + spread (p + k L/4), k = 0..3, and writes output r of their
+// 4-point DFT, times w_L^(r p), to q + spread (4 p + r). The first pass
 // (spread 1) runs four p side by side, each lane with its own twiddles, and
-// transposes its results into place; the second runs four q side by side
-// under one twiddle; the last (L = 8) has no twiddles outside its DFTs and
-// writes the caller's data.
+// transposes its results into place; the next two run four q side by side
+// under one twiddle. The last pass makes 8-point DFTs (L = 8: no twiddles
+// outside them) and writes the caller's data. (Larger radices would need more
+// than the sixteen SSE registers and come out no faster.)
 
 constexpr Index vocoderLength = 512;
 constexpr Index vocoderEighth = vocoderLength / 8;
