@@ -35,16 +35,11 @@ void forEachFourBins(float* frame, float* perBin, int bins, Body body) {
     if (perBin != nullptr) std::copy_n(state, rest, perBin + k);
 }
 
-// 1 in the lanes where `condition` holds, else 0.
-[[gnu::always_inline]] inline Float4 oneWhere(simd::Int4 condition) {
-    return simd::floatsOf(condition & simd::bitsOf(splat(1.0f)));
-}
-
 // A phase step brought into -1/2 .. 1/2 turn: one turn off above 1/2, then one
 // turn on below -1/2 (a step between two phases lies within a turn).
 [[gnu::always_inline]] inline Float4 wrappedStep(Float4 step) {
-    const Float4 belowHalf = step - oneWhere(step > 0.5f);
-    return belowHalf + oneWhere(belowHalf < -0.5f);
+    const Float4 belowHalf = step - simd::oneWhere(step > 0.5f);
+    return belowHalf + simd::oneWhere(belowHalf < -0.5f);
 }
 
 // The bin (amplitude, phase in turns, -1/2 .. 1/2) as (real, imaginary).

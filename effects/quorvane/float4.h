@@ -44,6 +44,9 @@ constexpr std::int32_t kSignBit = INT32_MIN;
 
 [[gnu::always_inline]] inline Int4 signBitSet(Float4 x) { return (bitsOf(x) >> 31) != 0; }
 
+// 1 in the lanes where `condition` holds, else 0.
+[[gnu::always_inline]] inline Float4 oneWhere(Int4 condition) { return floatsOf(condition & bitsOf(splat(1.0f))); }
+
 // minps and maxps answer their second operand when either is NaN.
 [[gnu::always_inline]] inline Float4 minimum(Float4 a, Float4 b) { return _mm_min_ps(a, b); }
 [[gnu::always_inline]] inline Float4 maximum(Float4 a, Float4 b) { return _mm_max_ps(a, b); }

@@ -21,9 +21,9 @@ namespace quorvane::simd {
 [[gnu::always_inline]] inline Float4 magnitude(Float4 x, Float4 y) {
     constexpr float kHuge = 0x1p60f, kTiny = 0x1p-60f;
     const Float4 larger = maximum(absolute(x), absolute(y));
-    const Int4 outside = (larger > kHuge) | ((larger < kTiny) & (larger != 0.0f));
-    if (_mm_movemask_ps(std::bit_cast<__m128>(outside)) == 0) [[likely]] return squareRoot(x * x + y * y);
     const Int4 huge = larger > kHuge, tiny = larger < kTiny;
+    const Int4 outside = huge | (tiny & (larger != 0.0f));
+    if (_mm_movemask_ps(std::bit_cast<__m128>(outside)) == 0) [[likely]] return squareRoot(x * x + y * y);
     const Float4 scale = select(huge, splat(0x1p-70f), select(tiny, splat(0x1p100f), splat(1.0f)));
     const Float4 unscale = select(huge, splat(0x1p70f), select(tiny, splat(0x1p-100f), splat(1.0f)));
     const Float4 sx = x * scale, sy = y * scale;
@@ -44,7 +44,7 @@ namespace quorvane::simd {
     // minimum and maximum answer their second operand when either is NaN: so
     // a NaN in either part reaches the quotient.
     const Float4 smaller = minimum(ay, ax), larger = maximum(ax, ay);
-    const Float4 quotient = smaller / (larger + floatsOf((larger == 0.0f) & bitsOf(splat(1.0f))));  // (0, 0) gives 0
+    const Float4 quotient = smaller / (larger + oneWhere(larger == 0.0f));  // (0, 0) gives 0
     // Two infinite parts stand at 1/8 turn from an axis, as two equal ones do.
     const Float4 t = select(smaller == std::numeric_limits<float>::infinity(), splat(1.0f), quotient);
     // The polynomial in pairs of terms (Estrin's scheme): a shorter chain of
