@@ -701,8 +701,8 @@ template <std::size_t Quarter>
 void radix4Pass(const SplitValues& in, SplitValues& out, const Complex4 (&twiddles)[Quarter][3]) {
     constexpr auto quarter = static_cast<Index>(Quarter);
     constexpr Index spread = vocoderLength / (4 * quarter);
-    for (Index p = 0; p < quarter; ++p) {
-        const Complex4* w = twiddles[p];
+    // The butterflies of one p, their outputs r = 1..3 times twiddle(value, r - 1).
+    const auto butterflies = [&](Index p, auto twiddle) {
         for (Index q = 0; q < spread; q += 4) {
             Complex4 a = in.load4(q + spread * p);
             Complex4 b = in.load4(q + spread * (p + quarter));
@@ -710,10 +710,14 @@ void radix4Pass(const SplitValues& in, SplitValues& out, const Complex4 (&twiddl
             Complex4 d = in.load4(q + spread * (p + 3 * quarter));
             radix4(a, b, c, d);
             out.store4(q + spread * 4 * p, a);
-            out.store4(q + spread * (4 * p + 1), b * w[0]);
-            out.store4(q + spread * (4 * p + 2), c * w[1]);
-            out.store4(q + spread * (4 * p + 3), d * w[2]);
+            out.store4(q + spread * (4 * p + 1), twiddle(b, 0));
+            out.store4(q + spread * (4 * p + 2), twiddle(c, 1));
+            out.store4(q + spread * (4 * p + 3), twiddle(d, 2));
         }
+    };
+    butterflies(0, [](Complex4 value, int) { return value; });  // w^0 = 1
+    for (Index p = 1; p < quarter; ++p) {
+        butterflies(p, [w = twiddles[p]](Complex4 value, int r) { return value * w[r]; });
     }
 }
 
