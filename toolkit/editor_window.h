@@ -57,7 +57,7 @@ public:
     // A context that draws on the window's raster.
     PaintContext paintContext() { return PaintContext(raster, window.get(), this, ScreenMapping{windowScale}, &fontCache); }
     // Ends the gesture a widget holds open (a wheel burst), if any.
-    void endHeldGesture();
+    void endHeldGesture() override;
 
     void setBackground(ResourceBitmap* bitmap);
     // Draws the widget at once, or the whole picture for none or a stranger.
