@@ -16,6 +16,8 @@
 #include "host/bridge/bridge_protocol.h"
 #include "host/bridge/editor_host.h"
 #include "host/host_answers.h"
+#include "host/vst3_host.h"
+#include "host/vst3_plugin.h"
 #include "vst2/aeffect.h"
 
 namespace {
@@ -154,8 +156,20 @@ std::wstring widePath(const std::string& utf8) {
     return wide;
 }
 
+// A VST 3 module, served through the same requests as its proxy record.
+std::unique_ptr<host::Vst3Plugin> vst3Plugin;
+
+bool loadVst3(const std::string& path) {
+    std::string error;
+    vst3Plugin = host::Vst3Plugin::load(path, error);
+    if (!vst3Plugin) return fail(error);
+    effect = &vst3Plugin->record();
+    return answer(Status::ok);
+}
+
 bool load(const std::string& path) {
-    if (library != nullptr) return fail("a plug-in is already loaded");
+    if (library != nullptr || vst3Plugin) return fail("a plug-in is already loaded");
+    if (host::isVst3Path(path)) return loadVst3(path);
     library = LoadLibraryW(widePath(path).c_str());
     if (library == nullptr) return fail("Windows cannot load it: " + systemMessage(GetLastError()));
     auto entry = reinterpret_cast<VstPluginMainProc>(reinterpret_cast<void*>(GetProcAddress(library, "main")));
@@ -321,10 +335,14 @@ bool serve(const RequestHeader& request, std::vector<char>& block) {
             return answer(Status::ok);
         case RequestKind::close: {
             openEditor.reset();
-            effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
+            if (vst3Plugin) {
+                vst3Plugin.reset();
+            } else {
+                effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
+                FreeLibrary(library);
+                library = nullptr;
+            }
             effect = nullptr;
-            FreeLibrary(library);
-            library = nullptr;
             answer(Status::ok);
             return false;
         }
@@ -361,6 +379,10 @@ int main() {
         if (!serve(request, block)) break;
     }
     openEditor.reset();
-    if (effect != nullptr) effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
+    if (vst3Plugin) {
+        vst3Plugin.reset();
+    } else if (effect != nullptr) {
+        effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
+    }
     return 0;
 }
