@@ -59,15 +59,20 @@ Vst3Plugin::Vst3Plugin(std::unique_ptr<Vst3Module> loaded, std::string path)
     proxy.setParameter = &Vst3Plugin::proxySetParameter;
     proxy.getParameter = &Vst3Plugin::proxyGetParameter;
     proxy.processReplacing = &Vst3Plugin::proxyProcess;
-    handler.onBeginEdit = [this](ParamID id) { editLog.push_back({Edit::begin, indexOf(id), 0.0}); };
+    handler.onBeginEdit = [this](ParamID id) { noteEdit({Edit::begin, indexOf(id), 0.0}); };
     handler.onPerformEdit = [this](ParamID id, ParamValue value) {
         const std::int32_t index = indexOf(id);
-        editLog.push_back({Edit::perform, index, value});
         if (index >= 0) automationEvents.push_back({index, static_cast<float>(value)});
         // A host hands the processor what the controller edited.
         changes.add(id, 0, value);
+        noteEdit({Edit::perform, index, value});
     };
-    handler.onEndEdit = [this](ParamID id) { editLog.push_back({Edit::end, indexOf(id), 0.0}); };
+    handler.onEndEdit = [this](ParamID id) { noteEdit({Edit::end, indexOf(id), 0.0}); };
+}
+
+void Vst3Plugin::noteEdit(const Edit& edit) {
+    editLog.push_back(edit);
+    if (onEdit) onEdit(edit);
 }
 
 bool Vst3Plugin::setUp(std::string& error) {
@@ -222,6 +227,18 @@ void Vst3Plugin::setParameter(std::int32_t index, float value) {
     if (id == kNoParamId) return;
     controller->setParamNormalized(id, value);
     changes.add(id, 0, value);
+    flushWhenIdle();
+}
+
+// Outside processing, a host hands the processor its changes at once, in a
+// call without audio.
+void Vst3Plugin::flushWhenIdle() {
+    if (active || changes.empty()) return;
+    ProcessData data{};
+    data.symbolicSampleSize = kSample32;
+    data.inputParameterChanges = &changes;
+    processor->process(&data);
+    changes.clear();
 }
 
 bool Vst3Plugin::Timed::schedule(std::uint32_t offset, std::int32_t index, float value) {
@@ -353,6 +370,7 @@ vst2::IntPtr Vst3Plugin::dispatch(std::int32_t opcode, std::int32_t index, vst2:
             if (!hasProgramParameter || value < 0 || value >= programCount) return 0;
             controller->setParamNormalized(programParameter.id, programValue(static_cast<std::int32_t>(value)));
             changes.add(programParameter.id, 0, programValue(static_cast<std::int32_t>(value)));
+            flushWhenIdle();
             return 0;
         case vst2::effGetTailSize: return static_cast<vst2::IntPtr>(processor->getTailSamples());
         case vst2::effGetChunk: {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,8 @@ public:
         double value;
     };
     const std::vector<Edit>& edits() const { return editLog; }
+    // Told of each edit as it arrives, inside the plug-in's call.
+    std::function<void(const Edit&)> onEdit;
 
 private:
     class Timed final : public TimedChanges {
@@ -74,6 +77,8 @@ private:
     Vst3Plugin(std::unique_ptr<Vst3Module> module, std::string path);
     bool setUp(std::string& error);
     void activate(bool on);
+    void flushWhenIdle();
+    void noteEdit(const Edit& edit);
     void process(float** inputs, float** outputs, std::int32_t frames);
     std::string fact(std::int32_t which);
     vst3::ParamID parameterId(std::int32_t index) const;
