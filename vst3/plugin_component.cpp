@@ -203,6 +203,7 @@ tresult PluginComponent::activateBus(MediaType type, BusDirection dir, int32 ind
 }
 
 tresult PluginComponent::setActive(TBool state) {
+    if (state == 0) processing.store(false, std::memory_order_relaxed);
     instance->setActive(state != 0);
     return kResultOk;
 }
@@ -273,7 +274,10 @@ tresult PluginComponent::setupProcessing(ProcessSetup* proposed) {
     return kResultOk;
 }
 
-tresult PluginComponent::setProcessing(TBool) { return kResultOk; }
+tresult PluginComponent::setProcessing(TBool state) {
+    processing.store(state != 0, std::memory_order_relaxed);
+    return kResultOk;
+}
 
 tresult PluginComponent::process(ProcessData* block) {
     if (block == nullptr) return kInvalidArgument;
@@ -501,16 +505,22 @@ tresult PluginComponent::setParamNormalized(ParamID id, ParamValue value) {
     const auto clamped = normalized(value);
     std::atomic<double>* stored = mirrorOf(id);
     if (!clamped || stored == nullptr) return kInvalidArgument;
-    stored->store(*clamped, std::memory_order_relaxed);
-    // A program named here brings its values along, as the processor will
-    // when the change reaches it.
-    if (kindOf(id) == ParameterKind::program) {
-        const std::int32_t program = programFromNormalized(*clamped);
-        const formats::PluginState state = instance->saveState(false);
-        const auto& values = state.programs[static_cast<std::size_t>(program)].values;
-        for (std::size_t i = 0; i < values.size(); ++i) mirror[i].store(values[i], std::memory_order_relaxed);
-        if (handler != nullptr) handler->restartComponent(kParamValuesChanged);
+    if (!processing.load(std::memory_order_relaxed)) {
+        // While no processing runs, no queue will carry the change: the
+        // effect takes it now, so a state saved meanwhile holds it.
+        applyChange(id, *clamped);
+    } else {
+        stored->store(*clamped, std::memory_order_relaxed);
+        // A program named here brings its values along, as the processor
+        // will when the change reaches it.
+        if (kindOf(id) == ParameterKind::program) {
+            const formats::PluginState state = instance->saveState(false);
+            const auto& values = state.programs[static_cast<std::size_t>(programFromNormalized(*clamped))].values;
+            for (std::size_t i = 0; i < values.size(); ++i) mirror[i].store(values[i], std::memory_order_relaxed);
+        }
     }
+    // The host reads the program's values anew.
+    if (kindOf(id) == ParameterKind::program && handler != nullptr) handler->restartComponent(kParamValuesChanged);
     return kResultOk;
 }
 

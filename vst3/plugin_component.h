@@ -143,6 +143,7 @@ private:
     std::unique_ptr<std::atomic<double>[]> mirror;
     std::atomic<bool> bypassed{false};
     std::atomic<bool> stereoInput{false};
+    std::atomic<bool> processing{false};  // between setProcessing(true) and (false)
     IComponentHandler* handler = nullptr;
 
     // Audio side, sized on the interface thread.
