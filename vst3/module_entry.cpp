@@ -2,6 +2,7 @@
 // the one plug-in class and makes its instances, and the load and unload
 // calls hosts make around it. VST3_PLUGIN_NAME names the plug-in; the build
 // sets it for each library.
+#include <algorithm>
 #include <atomic>
 #include <string_view>
 
@@ -23,6 +24,16 @@ constexpr bool namesAPlugin(std::string_view name) {
 static_assert(namesAPlugin(kPluginName), "VST3_PLUGIN_NAME names no plug-in of the suite");
 constexpr const formats::PluginFacts* kFacts = formats::findPluginFacts(kPluginName);
 constexpr Uid kClassId = classIdFromVst2(kFacts->vst2UniqueId, kPluginName);
+
+// The fields every class info shares. Component and controller are one
+// object, so the class is not distributable (its flags stay 0).
+template <class Info>
+void describeClass(Info& info) {
+    std::copy(kClassId.bytes.begin(), kClassId.bytes.end(), info.cid);
+    info.cardinality = kManyInstances;
+    copyAscii(kVstAudioEffectClass, info.category);
+    if constexpr (requires { info.subCategories; }) copyAscii(subCategories(*kFacts), info.subCategories);
+}
 
 // One factory for the library's lifetime: it is never freed, so its
 // reference count is not kept.
@@ -57,9 +68,7 @@ public:
     tresult VST3_METHOD getClassInfo(int32 index, PClassInfo* info) override {
         if (info == nullptr || index != 0) return kInvalidArgument;
         *info = PClassInfo{};
-        std::copy(kClassId.bytes.begin(), kClassId.bytes.end(), info->cid);
-        info->cardinality = kManyInstances;
-        copyAscii(kVstAudioEffectClass, info->category);
+        describeClass(*info);
         copyAscii(kPluginName, info->name);
         return kResultOk;
     }
@@ -67,13 +76,8 @@ public:
     tresult VST3_METHOD getClassInfo2(int32 index, PClassInfo2* info) override {
         if (info == nullptr || index != 0) return kInvalidArgument;
         *info = PClassInfo2{};
-        std::copy(kClassId.bytes.begin(), kClassId.bytes.end(), info->cid);
-        info->cardinality = kManyInstances;
-        copyAscii(kVstAudioEffectClass, info->category);
+        describeClass(*info);
         copyAscii(kPluginName, info->name);
-        // Component and controller are one object: not distributable.
-        info->classFlags = 0;
-        copyAscii(subCategories(*kFacts), info->subCategories);
         copyAscii(formats::kVendor, info->vendor);
         copyAscii(formats::kVersion, info->version);
         copyAscii(kSdkVersion, info->sdkVersion);
@@ -83,12 +87,8 @@ public:
     tresult VST3_METHOD getClassInfoUnicode(int32 index, PClassInfoW* info) override {
         if (info == nullptr || index != 0) return kInvalidArgument;
         *info = PClassInfoW{};
-        std::copy(kClassId.bytes.begin(), kClassId.bytes.end(), info->cid);
-        info->cardinality = kManyInstances;
-        copyAscii(kVstAudioEffectClass, info->category);
+        describeClass(*info);
         copyUtf16(kPluginName, info->name);
-        info->classFlags = 0;
-        copyAscii(subCategories(*kFacts), info->subCategories);
         copyUtf16(formats::kVendor, info->vendor);
         copyUtf16(formats::kVersion, info->version);
         copyUtf16(kSdkVersion, info->sdkVersion);

@@ -208,14 +208,18 @@ tresult PluginComponent::setActive(TBool state) {
     return kResultOk;
 }
 
-tresult PluginComponent::setState(IBStream* state) {
-    if (state == nullptr) return kInvalidArgument;
+std::optional<formats::PluginState> PluginComponent::readState(IBStream& stream) const {
     const std::size_t expected =
         formats::stateSize(static_cast<std::size_t>(parameterCount), static_cast<std::size_t>(programCount));
     // One byte more than a state holds tells an oversized stream from a whole one.
-    const std::vector<std::uint8_t> bytes = readStream(*state, expected + 1);
-    const auto decoded = formats::decodeState(bytes, instance->uniqueId(), static_cast<std::size_t>(parameterCount),
-                                              static_cast<std::size_t>(programCount));
+    const std::vector<std::uint8_t> bytes = readStream(stream, expected + 1);
+    return formats::decodeState(bytes, instance->uniqueId(), static_cast<std::size_t>(parameterCount),
+                                static_cast<std::size_t>(programCount));
+}
+
+tresult PluginComponent::setState(IBStream* state) {
+    if (state == nullptr) return kInvalidArgument;
+    const auto decoded = readState(*state);
     if (!decoded) return kResultFalse;
     instance->restoreState(*decoded);
     bypassed.store(decoded->bypass, std::memory_order_relaxed);
@@ -394,11 +398,7 @@ void PluginComponent::mirrorState(const formats::PluginState& state) {
 
 tresult PluginComponent::setComponentState(IBStream* state) {
     if (state == nullptr) return kInvalidArgument;
-    const std::size_t expected =
-        formats::stateSize(static_cast<std::size_t>(parameterCount), static_cast<std::size_t>(programCount));
-    const std::vector<std::uint8_t> bytes = readStream(*state, expected + 1);
-    const auto decoded = formats::decodeState(bytes, instance->uniqueId(), static_cast<std::size_t>(parameterCount),
-                                              static_cast<std::size_t>(programCount));
+    const auto decoded = readState(*state);
     if (!decoded) return kResultFalse;
     mirrorState(*decoded);
     return kResultOk;

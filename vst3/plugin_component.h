@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -121,6 +122,8 @@ private:
     void applyChange(ParamID id, ParamValue value);
     // Renders frames first..first+count of the block in pieces of the scratch size.
     void renderPiece(const ProcessData& data, std::uint32_t first, std::uint32_t count);
+    // The state a host's stream holds, or none when it is not one of ours, whole.
+    std::optional<formats::PluginState> readState(IBStream& stream) const;
     // Sets every controller value from a state (a program, a restored project).
     void mirrorState(const formats::PluginState& state);
     std::int32_t programFromNormalized(ParamValue value) const;

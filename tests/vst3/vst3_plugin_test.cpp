@@ -6,10 +6,7 @@
 // window on a private Xvfb (a drag, the view closed during one, and many
 // open/close cycles that leave nothing behind).
 #include <gtest/gtest.h>
-// clang-format off
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-// clang-format on
 
 #include <chrono>
 #include <cstring>
@@ -28,6 +25,7 @@
 #include "tests/hardening/parent_window.h"
 #include "tests/host/xvfb_environment.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/pointer_drag.h"
 #include "vst3/plugin_identity.h"
 #include "vst3/vst3_strings.h"
 
@@ -527,31 +525,13 @@ std::unique_ptr<host::Vst3Plugin> loadVst3(const std::string& name) {
 bool dragSecondSlider(host::EditorSession& session) {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return false;
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(display, &event, &error, &major, &minor)) {
+    if (!testing_support::serverHasXTest(display)) {
         XCloseDisplay(display);
         return false;
     }
     session.idleFor(300);
-    constexpr int kX = 18 + 34 + 8;
-    constexpr int kPressY = 160;
-    constexpr int kReleaseY = 60;
-    XTestFakeMotionEvent(display, -1, kX, kPressY, 0);
-    XTestFakeButtonEvent(display, Button1, True, 0);
-    XSync(display, False);
-    const std::string name = DisplayString(display);
-    std::thread user([name] {
-        Display* other = XOpenDisplay(name.c_str());
-        if (other == nullptr) return;
-        for (int y = kPressY; y >= kReleaseY; y -= 10) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            XTestFakeMotionEvent(other, -1, kX, y, 0);
-            XFlush(other);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        XTestFakeButtonEvent(other, Button1, False, 0);
-        XCloseDisplay(other);
-    });
+    // From the bottom of the second slider's track (value 0) upwards.
+    std::thread user = testing_support::startPointerDrag(display, 18 + 34 + 8, 160, 60);
     session.idleFor(1000);
     user.join();
     XCloseDisplay(display);
