@@ -526,6 +526,16 @@ std::optional<std::string> openEditor(const std::string& pluginPath, const Plugi
     return std::nullopt;
 }
 
+// The Windows library a plug-in path runs under Wine (a DLL, or a VST 3
+// bundle's Windows library where it has none for Linux); empty for a plug-in
+// that runs in this process.
+std::string windowsLibraryOf(const std::string& path) {
+    if (host::isVst3Path(path)) {
+        if (std::string library = host::windowsVst3LibraryOf(path); !library.empty()) return library;
+    }
+    return host::isWindowsLibrary(path) ? path : std::string();
+}
+
 int screenshot(const std::vector<std::string>& positional, const PluginSetup& setup) {
     const std::string& pluginPath = positional[0];
     const std::string& outputPath = positional[1];
@@ -534,12 +544,12 @@ int screenshot(const std::vector<std::string>& positional, const PluginSetup& se
     std::string error;
     if (!host::ensureDisplay(server, error)) return fail("no X display for the screenshot: " + error);
     host::RgbPicture picture;
-    if (host::isWindowsLibrary(pluginPath)) {
+    if (const std::string windowsLibrary = windowsLibraryOf(pluginPath); !windowsLibrary.empty()) {
         // The bridge opens the editor in a Wine window of its own on the same
         // display; on a private one, no Wine session of another display may linger.
         if (server) host::waitForWineToEnd();
         {
-            auto plugin = host::BridgedPlugin::load(pluginPath, error);
+            auto plugin = host::BridgedPlugin::load(windowsLibrary, error);
             if (!plugin) return fail(error);
             if (auto problem = applySetup(*plugin, setup)) return fail(*problem);
             picture = plugin->editorPicture();
@@ -598,7 +608,9 @@ int editThroughBridge(const std::string& pluginPath, const PluginSetup& setup) {
 }
 
 int edit(const std::vector<std::string>& positional, const PluginSetup& setup) {
-    if (host::isWindowsLibrary(positional[0])) return editThroughBridge(positional[0], setup);
+    if (const std::string windowsLibrary = windowsLibraryOf(positional[0]); !windowsLibrary.empty()) {
+        return editThroughBridge(windowsLibrary, setup);
+    }
     OpenEditor opened;
     if (const auto problem = openEditor(positional[0], setup, opened)) return fail(*problem);
     host::Plugin& plugin = *opened.plugin;

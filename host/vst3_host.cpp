@@ -155,7 +155,7 @@ tresult MemoryStream::read(void* buffer, int32 numBytes, int32* numBytesRead) {
     if (numBytesRead != nullptr) *numBytesRead = 0;
     if (buffer == nullptr || numBytes < 0) return kInvalidArgument;
     const std::size_t count = std::min(static_cast<std::size_t>(numBytes), bytes.size() - std::min(position, bytes.size()));
-    std::memcpy(buffer, bytes.data() + position, count);
+    if (count > 0) std::memcpy(buffer, bytes.data() + position, count);
     position += count;
     if (numBytesRead != nullptr) *numBytesRead = static_cast<int32>(count);
     return kResultOk;
@@ -166,7 +166,7 @@ tresult MemoryStream::write(void* buffer, int32 numBytes, int32* numBytesWritten
     if (buffer == nullptr || numBytes < 0) return kInvalidArgument;
     const auto count = static_cast<std::size_t>(numBytes);
     if (bytes.size() < position + count) bytes.resize(position + count);
-    std::memcpy(bytes.data() + position, buffer, count);
+    if (count > 0) std::memcpy(bytes.data() + position, buffer, count);
     position += count;
     if (numBytesWritten != nullptr) *numBytesWritten = numBytes;
     return kResultOk;

@@ -61,7 +61,11 @@ tresult PluginView::attached(void* parent, FIDString type) {
     if (open || component.effect().editorWindow() != nullptr) return kResultFalse;
     if (!component.effect().openEditor(parent)) return kResultFalse;
     open = true;
-#if !defined(_WIN32)
+#if defined(_WIN32)
+    windowTimer = toolkit::startPeriodicTimer(
+        component.effect().editorWindow(), static_cast<unsigned>(kTimerMilliseconds),
+        [](void* view) { static_cast<PluginView*>(view)->onTimer(); }, this);
+#else
     void* loop = nullptr;
     if (frame != nullptr && frame->queryInterface(IRunLoop::iid.data(), &loop) == kResultOk && loop != nullptr) {
         runLoop = static_cast<IRunLoop*>(loop);
@@ -73,7 +77,8 @@ tresult PluginView::attached(void* parent, FIDString type) {
     return kResultOk;
 }
 
-void PluginView::stopRunLoop() {
+void PluginView::stopRefresh() {
+    windowTimer.reset();
     if (runLoop == nullptr) return;
     IRunLoop* loop = runLoop;
     runLoop = nullptr;
@@ -84,7 +89,7 @@ void PluginView::stopRunLoop() {
 
 tresult PluginView::removed() {
     if (!open) return kResultFalse;
-    stopRunLoop();
+    stopRefresh();
     // Inside a drag the editor closes once its press handling returns.
     component.effect().closeEditor();
     open = false;

@@ -2,11 +2,15 @@
 // the host's window. On Linux its window events and its periodic refresh (the
 // changes the host makes) run only from the host's run loop, which the view
 // asks for through its frame: a handler on the editor's X connection and a
-// timer, both given back when the view is removed. Fixed size; content
-// scaling is declined.
+// timer, both given back when the view is removed. On Windows the host's
+// message loop delivers the window's messages, and a timer on the editor's
+// window refreshes it. Fixed size; content scaling is declined.
 #pragma once
 
 #include <atomic>
+#include <memory>
+
+#include "toolkit/periodic_timer.h"
 
 #include "vst3/vst3_interfaces.h"
 
@@ -50,12 +54,13 @@ public:
 private:
     ~PluginView();
     void idle();
-    void stopRunLoop();
+    void stopRefresh();
 
     std::atomic<uint32> references{1};
     PluginComponent& component;
     IPlugFrame* frame = nullptr;
     IRunLoop* runLoop = nullptr;
+    std::unique_ptr<toolkit::PeriodicTimer> windowTimer;  // Windows
     bool open = false;
 };
 

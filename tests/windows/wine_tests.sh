@@ -205,16 +205,20 @@ for plugin in "${plugins[@]}"; do
         failed "$plugin: Linux screenshot" "$output"
         continue
     fi
+    # The DLL's editor, and the VST 3 bundle's through IPlugView in the bridge's window.
     for width in 32 64; do
-        shot="$work/$plugin-win$width.png"
-        if ! output=$("$vsthost" screenshot -P 1 "${build[$width]}/plugins/$plugin.dll" "$shot" 2>&1); then
-            failed "$width-bit $plugin: screenshot" "$output"
-        elif ! cmp -s "$linux_shot" "$shot"; then
-            failed "$width-bit $plugin: same editor picture as Linux" "see $shot and $linux_shot"
-        else
-            pass "$width-bit $plugin: same editor picture as Linux"
-            rm -f "$shot"
-        fi
+        for library in "${build[$width]}/plugins/$plugin.dll" "${build[$width]}/vst3/$plugin.vst3"; do
+            name="$width-bit $(basename "$library")"
+            shot="$work/$plugin-win$width.png"
+            if ! output=$("$vsthost" screenshot -P 1 "$library" "$shot" 2>&1); then
+                failed "$name: screenshot" "$output"
+            elif ! cmp -s "$linux_shot" "$shot"; then
+                failed "$name: same editor picture as Linux" "see $shot and $linux_shot"
+            else
+                pass "$name: same editor picture as Linux"
+                rm -f "$shot"
+            fi
+        done
     done
     rm -f "$linux_shot"
 done
