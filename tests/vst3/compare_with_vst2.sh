@@ -48,10 +48,11 @@ for name in "$@"; do
     fi
 done
 # The automated render differs from the plain one: the changes did something.
+checks=$((checks + 1))
 "$vsthost" render "$vst3_dir/$1.vst3" "$work/plain.wav" >/dev/null 2>&1
-"$vsthost" render --automate 1000:1=0.8 "$vst3_dir/$1.vst3" "$work/automated.wav" >/dev/null 2>&1
+"$vsthost" render --automate 1000:P=3 "$vst3_dir/$1.vst3" "$work/automated.wav" >/dev/null 2>&1
 if "$compare_wav" "$work/plain.wav" "$work/automated.wav" >/dev/null; then
-    echo "FAIL $1: a change at frame 1000 left the render as it was"
+    echo "FAIL $1: a program change at frame 1000 left the render as it was"
     failures=$((failures + 1))
 fi
 echo "$((checks - failures)) passed, $failures failed"
