@@ -3,18 +3,19 @@
 # each DLL's export and import tables, its record, parameters and programs,
 # a render of the demo signal through every program, sample for sample, and
 # the editor's picture, pixel for pixel; two editors in one process (window
-# classes, a drag reported to the host) and vsthost edit through the bridge;
-# a third-party style plug-in that leans on the host's answers, as a DLL and
-# as a Linux library; the VST 3 bundles (their exports, and info and a render
-# through the bridge against the Linux bundles in LINUX_PLUGIN_DIR/../vst3);
-# then vsthost's errors for DLLs and bridges that misbehave.
+# classes, a drag reported to the host, two instances sharing pictures) and
+# vsthost edit through the bridge; a third-party style plug-in that leans on
+# the host's answers, as a DLL and as a Linux library; the VST 3 bundles (their
+# exports, and info and a render through the bridge against the Linux bundles
+# in LINUX_PLUGIN_DIR/../vst3); then vsthost's errors for DLLs and bridges that
+# misbehave.
 #
 # usage: wine_tests.sh VSTHOST LINUX_PLUGIN_DIR WIN32_BUILD_DIR WIN64_BUILD_DIR WORK_DIR LINUX_TEST_PLUGIN_DIR
 # Wine runs in WORK_DIR/wineprefix (made on first use) unless WINEPREFIX is set.
 set -uo pipefail
 
 if (($# != 6)); then
-    sed -n '2,11p' "$0" >&2
+    sed -n '2,14p' "$0" >&2
     exit 2
 fi
 vsthost=$1 linux_plugins=$2 work=$(realpath -m "$5")
@@ -246,7 +247,7 @@ else
 fi
 rm -f "$work/third-party-linux.png"
 
-echo "== two plug-ins' editors in one Windows process: window classes, painting, a drag"
+echo "== two plug-ins' editors in one Windows process: window classes, painting, a drag; two instances of one"
 declare -A editor_pair=([32]="Hollistra Quorvane" [64]="Tellimor Ambrelic")
 for width in 32 64; do
     read -r first second <<<"${editor_pair[$width]}"
