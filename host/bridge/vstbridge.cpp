@@ -34,6 +34,10 @@ HANDLE answers = INVALID_HANDLE_VALUE;
 
 HMODULE library = nullptr;
 AEffect* effect = nullptr;
+// A VST 3 module, served through the same requests as its proxy record; the
+// edits its editor reports travel back like a VST 2 plug-in's automation.
+std::unique_ptr<host::Vst3Plugin> vst3Plugin;
+std::size_t vst3EditsForwarded = 0;
 std::vector<AutomationRecord> automation;
 // The host's answers to the plug-in, as vsthost gives them to a Linux
 // plug-in; parameter changes travel back with the next answer.
@@ -83,6 +87,14 @@ RecordFields recordFields() {
 
 bool answer(Status status, std::int64_t result = 0, float floatResult = 0.0f, const void* block = nullptr,
             std::size_t blockBytes = 0) {
+    if (vst3Plugin) {
+        const auto& edits = vst3Plugin->automation();
+        for (; vst3EditsForwarded < edits.size(); ++vst3EditsForwarded) {
+            if (automation.size() < kMaxAutomationEvents) {
+                automation.push_back({edits[vst3EditsForwarded].index, edits[vst3EditsForwarded].value});
+            }
+        }
+    }
     AnswerHeader header{};
     header.magic = kAnswerMagic;
     header.status = static_cast<std::uint32_t>(status);
@@ -155,9 +167,6 @@ std::wstring widePath(const std::string& utf8) {
     wide.pop_back();
     return wide;
 }
-
-// A VST 3 module, served through the same requests as its proxy record.
-std::unique_ptr<host::Vst3Plugin> vst3Plugin;
 
 bool loadVst3(const std::string& path) {
     std::string error;

@@ -259,14 +259,16 @@ for width in 32 64; do
     fi
 done
 
-echo "== vsthost edit of a Windows plug-in reports a drag on its editor"
+echo "== vsthost edit of a Windows plug-in reports a drag on its editor (the DLL's, and the VST 3 bundle's)"
 for width in 32 64; do
-    if output=$(timeout 180 "$(dirname "$0")/edit_drag.sh" "$vsthost" "${build[$width]}/plugins/Tellimor.dll" 2>&1)
-    then
-        pass "$width-bit Tellimor: vsthost edit reports the drag ($(grep -c '^automate' <<<"$output") changes)"
-    else
-        failed "$width-bit Tellimor: vsthost edit reports the drag" "$output"
-    fi
+    for library in "${build[$width]}/plugins/Tellimor.dll" "${build[$width]}/vst3/Tellimor.vst3"; do
+        name="$width-bit $(basename "$library")"
+        if output=$(timeout 180 "$(dirname "$0")/edit_drag.sh" "$vsthost" "$library" 2>&1); then
+            pass "$name: vsthost edit reports the drag ($(grep -c '^automate' <<<"$output") changes)"
+        else
+            failed "$name: vsthost edit reports the drag" "$output"
+        fi
+    done
 done
 
 wineserver -k 2>/dev/null
