@@ -2,6 +2,8 @@
 
 #include "host/bridged_plugin.h"
 #include "host/hosted_plugin.h"
+#include "host/vst3_host.h"
+#include "host/vst3_plugin.h"
 
 namespace host {
 
@@ -22,6 +24,13 @@ void Plugin::stop() {
 }
 
 std::unique_ptr<Plugin> loadPlugin(const std::string& path, std::string& error) {
+    if (isVst3Path(path)) {
+        // A bundle without a Linux library runs its Windows one under Wine.
+        const std::string windowsLibrary = windowsVst3LibraryOf(path);
+        if (!windowsLibrary.empty()) return BridgedPlugin::load(windowsLibrary, error);
+        if (isWindowsLibrary(path)) return BridgedPlugin::load(path, error);
+        return Vst3Plugin::load(path, error);
+    }
     if (isWindowsLibrary(path)) return BridgedPlugin::load(path, error);
     return HostedPlugin::load(path, error);
 }

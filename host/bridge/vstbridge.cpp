@@ -16,6 +16,8 @@
 #include "host/bridge/bridge_protocol.h"
 #include "host/bridge/editor_host.h"
 #include "host/host_answers.h"
+#include "host/vst3_host.h"
+#include "host/vst3_plugin.h"
 #include "vst2/aeffect.h"
 
 namespace {
@@ -32,6 +34,10 @@ HANDLE answers = INVALID_HANDLE_VALUE;
 
 HMODULE library = nullptr;
 AEffect* effect = nullptr;
+// A VST 3 module, served through the same requests as its proxy record; the
+// edits its editor reports travel back like a VST 2 plug-in's automation.
+std::unique_ptr<host::Vst3Plugin> vst3Plugin;
+std::size_t vst3EditsForwarded = 0;
 std::vector<AutomationRecord> automation;
 // The host's answers to the plug-in, as vsthost gives them to a Linux
 // plug-in; parameter changes travel back with the next answer.
@@ -81,6 +87,14 @@ RecordFields recordFields() {
 
 bool answer(Status status, std::int64_t result = 0, float floatResult = 0.0f, const void* block = nullptr,
             std::size_t blockBytes = 0) {
+    if (vst3Plugin) {
+        const auto& edits = vst3Plugin->automation();
+        for (; vst3EditsForwarded < edits.size(); ++vst3EditsForwarded) {
+            if (automation.size() < kMaxAutomationEvents) {
+                automation.push_back({edits[vst3EditsForwarded].index, edits[vst3EditsForwarded].value});
+            }
+        }
+    }
     AnswerHeader header{};
     header.magic = kAnswerMagic;
     header.status = static_cast<std::uint32_t>(status);
@@ -157,8 +171,17 @@ std::wstring widePath(const std::string& utf8) {
     return wide;
 }
 
+bool loadVst3(const std::string& path) {
+    std::string error;
+    vst3Plugin = host::Vst3Plugin::load(path, error);
+    if (!vst3Plugin) return fail(error);
+    effect = &vst3Plugin->record();
+    return answer(Status::ok);
+}
+
 bool load(const std::string& path) {
-    if (library != nullptr) return fail("a plug-in is already loaded");
+    if (library != nullptr || vst3Plugin) return fail("a plug-in is already loaded");
+    if (host::isVst3Path(path)) return loadVst3(path);
     library = LoadLibraryW(widePath(path).c_str());
     if (library == nullptr) return fail("Windows cannot load it: " + systemMessage(GetLastError()));
     auto entry = reinterpret_cast<VstPluginMainProc>(reinterpret_cast<void*>(GetProcAddress(library, "main")));
@@ -324,10 +347,14 @@ bool serve(const RequestHeader& request, std::vector<char>& block) {
             return answer(Status::ok);
         case RequestKind::close: {
             openEditor.reset();
-            effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
+            if (vst3Plugin) {
+                vst3Plugin.reset();
+            } else {
+                effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
+                FreeLibrary(library);
+                library = nullptr;
+            }
             effect = nullptr;
-            FreeLibrary(library);
-            library = nullptr;
             answer(Status::ok);
             return false;
         }
@@ -364,6 +391,10 @@ int main() {
         if (!serve(request, block)) break;
     }
     openEditor.reset();
-    if (effect != nullptr) effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
+    if (vst3Plugin) {
+        vst3Plugin.reset();
+    } else if (effect != nullptr) {
+        effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
+    }
     return 0;
 }
