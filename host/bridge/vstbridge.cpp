@@ -91,7 +91,8 @@ bool answer(Status status, std::int64_t result = 0, float floatResult = 0.0f, co
         const auto& edits = vst3Plugin->automation();
         for (; vst3EditsForwarded < edits.size(); ++vst3EditsForwarded) {
             if (automation.size() < kMaxAutomationEvents) {
-                automation.push_back({edits[vst3EditsForwarded].index, edits[vst3EditsForwarded].value});
+                const host::AutomationEvent& edit = edits[vst3EditsForwarded];
+                automation.push_back({edit.index, edit.value, static_cast<std::uint32_t>(edit.kind), 0});
             }
         }
     }

@@ -253,6 +253,10 @@ for width in 32 64; do
         same_editor_picture "$width-bit-$plugin-at-200" "$linux_plugins/$plugin.so" "-P 1 --scale 2" \
             "${build[$width]}/plugins/$plugin.dll" "-P 1 --scale 2"
     done
+    # A VST 3 bundle's editor, told its scale through IPlugViewContentScaleSupport.
+    plugin=${scaled_pair[$width]%% *}
+    same_editor_picture "$width-bit-$plugin.vst3-at-200" "$linux_plugins/$plugin.so" "-P 1 --scale 2" \
+        "${build[$width]}/vst3/$plugin.vst3" "-P 1 --scale 2"
 done
 
 echo "== without a scale from the host, the editor under Wine follows the system's DPI (144: 150 %)"
