@@ -32,6 +32,7 @@ target_link_libraries(plugin_formats PRIVATE project_warnings)
 set_target_properties(plugin_formats PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
 include(${CMAKE_CURRENT_LIST_DIR}/Lv2Bundle.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/ClapBundle.cmake)
 
 set(PLUGIN_EXPORTS_MAP ${PROJECT_SOURCE_DIR}/cmake/plugin-exports.map)
 set(PLUGIN_EXPORTS_DEF ${PROJECT_SOURCE_DIR}/cmake/plugin-exports.def)
@@ -44,9 +45,14 @@ else()
     set(PLUGIN_EDITOR_LIBRARIES toolkit toolkit_platform_x11 toolkit_bitmaps_embedded embedded_fonts)
 endif()
 
-# link_plugin_editor(<Name>): the editor panel with its pictures, or, where
-# a piece of it is not built, no editor (the record then announces none).
+# link_plugin_editor(<Name> [<target>]): the editor panel with <Name>'s
+# pictures in <target> (the library <Name> unless given), or, where a piece
+# of it is not built, no editor (the record then announces none).
 function(link_plugin_editor name)
+    set(target ${name})
+    if(ARGC GREATER 1)
+        set(target ${ARGV1})
+    endif()
     set(missing)
     foreach(library IN LISTS PLUGIN_EDITOR_LIBRARIES)
         if(NOT TARGET ${library})
@@ -54,12 +60,12 @@ function(link_plugin_editor name)
         endif()
     endforeach()
     if(missing OR NOT COMMAND add_plugin_pictures)
-        target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/shell/no_editor.cpp)
+        target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/shell/no_editor.cpp)
         return()
     endif()
-    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/shell/editor_factory.cpp)
-    target_link_libraries(${name} PRIVATE ${PLUGIN_EDITOR_LIBRARIES})
-    add_plugin_pictures(${name})
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/shell/editor_factory.cpp)
+    target_link_libraries(${target} PRIVATE ${PLUGIN_EDITOR_LIBRARIES})
+    add_plugin_pictures(${name} ${target})
 endfunction()
 
 function(add_plugin name)
@@ -88,4 +94,5 @@ function(add_plugin name)
     endif()
     set_property(GLOBAL APPEND PROPERTY PROJECT_PLUGINS ${name})
     add_lv2_bundle(${name} SOURCES ${PLUGIN_SOURCES} LIBRARIES ${PLUGIN_LIBRARIES})
+    add_clap_plugin(${name} SOURCES ${PLUGIN_SOURCES} LIBRARIES ${PLUGIN_LIBRARIES})
 endfunction()
