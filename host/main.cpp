@@ -18,6 +18,7 @@
 
 #include "host/audio_file.h"
 #include "host/bridged_plugin.h"
+#include "host/clap_plugin.h"
 #include "host/demo_signal.h"
 #include "host/editor_session.h"
 #include "host/png_file.h"
@@ -159,6 +160,7 @@ std::string chunkRoundTrip(host::Plugin& plugin) {
 }
 
 int showInfo(const std::string& path) {
+    if (host::isClapLibrary(path) && !host::isWindowsLibrary(path)) return host::showClapInfo(path);
     std::string error;
     auto plugin = host::loadPlugin(path, error);
     if (!plugin) return fail(error);

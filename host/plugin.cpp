@@ -1,6 +1,7 @@
 #include "host/plugin.h"
 
 #include "host/bridged_plugin.h"
+#include "host/clap_plugin.h"
 #include "host/hosted_plugin.h"
 
 namespace host {
@@ -23,6 +24,7 @@ void Plugin::stop() {
 
 std::unique_ptr<Plugin> loadPlugin(const std::string& path, std::string& error) {
     if (isWindowsLibrary(path)) return BridgedPlugin::load(path, error);
+    if (isClapLibrary(path)) return ClapPlugin::load(path, error);
     return HostedPlugin::load(path, error);
 }
 
