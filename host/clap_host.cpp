@@ -249,40 +249,40 @@ ClapHost::ClapHost(const clap::PluginEntry* pluginEntry) : entry(pluginEntry), o
 
 std::unique_ptr<ClapHost> ClapHost::open(const clap::PluginEntry* entry, const std::string& path, std::string& error) {
     if (entry == nullptr || entry->init == nullptr || entry->deinit == nullptr || entry->getFactory == nullptr) {
-        error = "'" + path + "' has no usable CLAP entry 'clap_entry'";
+        error = "its CLAP entry 'clap_entry' lacks its functions";
         return nullptr;
     }
     if (entry->clapVersion.major < 1) {
-        error = "'" + path + "' was built for CLAP " + std::to_string(entry->clapVersion.major) + "." +
+        error = "it was built for CLAP " + std::to_string(entry->clapVersion.major) + "." +
                 std::to_string(entry->clapVersion.minor) + ", a development version no host loads";
         return nullptr;
     }
     if (!entry->init(path.c_str())) {
-        error = "'" + path + "': the CLAP entry refused to initialise";
+        error = "its CLAP entry refused to initialise";
         return nullptr;
     }
     std::unique_ptr<ClapHost> self(new ClapHost(entry));
     const auto* factory = static_cast<const clap::PluginFactory*>(entry->getFactory(clap::kPluginFactoryId));
     if (factory == nullptr || factory->getPluginCount == nullptr || factory->getPluginDescriptor == nullptr ||
         factory->createPlugin == nullptr) {
-        error = "'" + path + "' offers no CLAP plug-in factory";
+        error = "it offers no CLAP plug-in factory";
         return nullptr;
     }
     self->libraryPlugins = factory->getPluginCount(factory);
     const clap::PluginDescriptor* descriptor =
         self->libraryPlugins > 0 ? factory->getPluginDescriptor(factory, 0) : nullptr;
     if (descriptor == nullptr || descriptor->id == nullptr) {
-        error = "'" + path + "' holds no CLAP plug-in";
+        error = "it holds no CLAP plug-in";
         return nullptr;
     }
     const clap::Plugin* plugin = factory->createPlugin(factory, &self->hostRecord, descriptor->id);
     if (plugin == nullptr || plugin->init == nullptr || plugin->destroy == nullptr || plugin->desc == nullptr) {
-        error = "'" + path + "': the factory made no plug-in '" + descriptor->id + "'";
+        error = "its factory made no plug-in '" + std::string(descriptor->id) + "'";
         return nullptr;
     }
     self->instance = plugin;
     if (!plugin->init(plugin)) {
-        error = "'" + path + "': plug-in '" + descriptor->id + "' refused to initialise";
+        error = "plug-in '" + std::string(descriptor->id) + "' refused to initialise";
         return nullptr;
     }
     const auto extension = [plugin](const char* id) { return plugin->getExtension(plugin, id); };

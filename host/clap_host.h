@@ -58,7 +58,7 @@ public:
 
     // Initialises the library behind `entry` (its file at `path`) and makes
     // its first plug-in. On failure answers null and sets `error` to a
-    // one-line reason.
+    // one-line reason that leaves out the path ("it offers no ...").
     static std::unique_ptr<ClapHost> open(const clap::PluginEntry* entry, const std::string& path,
                                           std::string& error);
     ~ClapHost();  // closes the editor, deactivates, destroys the plug-in, de-initialises the library

@@ -24,6 +24,7 @@ std::unique_ptr<ClapPlugin> ClapPlugin::load(const std::string& path, std::strin
     }
     std::unique_ptr<ClapHost> host = ClapHost::open(entry, path, error);
     if (!host) {
+        error = "'" + path + "': " + error;
         dlclose(library);
         return nullptr;
     }
