@@ -142,6 +142,7 @@ PluginInstance::PluginInstance(const Host* clapHost, std::unique_ptr<formats::Ef
       tailSamples(tailAt(kNominalRate)) {}
 
 PluginInstance::~PluginInstance() {
+    if (!effect) return;  // its making failed
     closeGuiWindow();
     if (active.load(std::memory_order_relaxed)) effect->setActive(false);
 }
