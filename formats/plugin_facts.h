@@ -75,10 +75,14 @@ constexpr const PluginFacts* findPluginFacts(std::string_view name) {
     return nullptr;
 }
 
-// Every plug-in has facts and a face under the same name.
+// Every plug-in has facts and a face under the same name. Names are compared,
+// not addresses: the sanitizer build cannot compare addresses at compile time.
 constexpr bool everyPluginHasAFace() {
-    for (const auto& plugin : kPluginFacts)
-        if (resources::findPluginFace(plugin.name) == nullptr) return false;
+    for (const auto& plugin : kPluginFacts) {
+        bool found = false;
+        for (const auto& face : resources::kPluginFaces) found = found || face.name == plugin.name;
+        if (!found) return false;
+    }
     return kPluginFacts.size() == resources::kPluginFaces.size();
 }
 static_assert(everyPluginHasAFace());
