@@ -80,12 +80,14 @@ void CLAP_CALL flush(const Plugin* plugin, const InputEvents* in, const OutputEv
 }
 constexpr PluginParams kParams{parameterCount, parameterInfo, parameterValue, valueToText, textToValue, flush};
 
+bool onMainThread(const PluginInstance* instance) { return instance != nullptr && instance->onMainThread(); }
+
 std::uint32_t CLAP_CALL portCount(const Plugin* plugin, bool) {
-    return PluginInstance::of(plugin) != nullptr ? 1 : 0;
+    return onMainThread(PluginInstance::of(plugin)) ? 1 : 0;
 }
 // One main port each way: a mono input and a stereo output.
 bool CLAP_CALL portInfo(const Plugin* plugin, std::uint32_t index, bool isInput, AudioPortInfo* info) {
-    if (PluginInstance::of(plugin) == nullptr || info == nullptr || index != 0) return false;
+    if (!onMainThread(PluginInstance::of(plugin)) || info == nullptr || index != 0) return false;
     *info = AudioPortInfo{};
     info->id = 0;
     std::strcpy(info->name, isInput ? "Input" : "Output");

@@ -26,7 +26,7 @@ bool isOurApi(const char* api) { return api != nullptr && std::strcmp(api, kWind
 }  // namespace
 
 bool PluginInstance::guiApiSupported(const char* api, bool floating) const {
-    return !floating && isOurApi(api) && effect->hasEditor();
+    return onMainThread() && !floating && isOurApi(api) && effect->hasEditor();
 }
 
 bool PluginInstance::createGui(const char* api, bool floating) {

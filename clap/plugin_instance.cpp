@@ -219,7 +219,7 @@ void PluginInstance::stopProcessing() {
 }
 
 ProcessStatus PluginInstance::process(const Process& block) {
-    if (!active.load(std::memory_order_relaxed) || !onAudioThread()) return kProcessError;
+    if (!processing.load(std::memory_order_relaxed) || !onAudioThread()) return kProcessError;
     sendGestures(block.outEvents);
     const std::uint32_t frames = block.framesCount;
     const std::optional<BlockBuffers> buffers = buffersOf(block);

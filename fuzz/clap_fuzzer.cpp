@@ -90,8 +90,8 @@ public:
             const std::uint32_t size = in.PickValueInArray(kSizes);
             const std::uint32_t time = in.ConsumeBool() ? in.ConsumeIntegralInRange<std::uint32_t>(0, frames + 64)
                                                         : in.ConsumeIntegral<std::uint32_t>();
-            event.header = {size, time, in.ConsumeIntegralInRange<std::uint16_t>(0, 3) == 0 ? std::uint16_t{1} : 0,
-                            in.PickValueInArray(kTypes), 0};
+            const std::uint16_t space = in.ConsumeIntegralInRange(0, 3) == 0 ? 1 : clap::kCoreEventSpace;
+            event.header = {size, time, space, in.PickValueInArray(kTypes), 0};
             event.paramId = anyId(in);
             event.value = anyValue(in);
             auto bytes = std::make_unique<std::uint8_t[]>(size);

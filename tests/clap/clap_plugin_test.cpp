@@ -557,19 +557,20 @@ TEST(ClapBadInput, CallsInTheWrongStateOrThreadAreRefused) {
     }
     ASSERT_TRUE(plugin->activate(plugin, kRate, 1, kBlock));
     EXPECT_FALSE(plugin->activate(plugin, kRate, 1, kBlock)) << "activate twice";
-    EXPECT_EQ(process(kBlock, false), clap::kProcessError) << "process on the main thread";
-    EXPECT_EQ(process(0), clap::kProcessError) << "no frames";
-    EXPECT_EQ(process(kBlock + 1), clap::kProcessError) << "more frames than activated";
-    EXPECT_TRUE(untouched());
+    EXPECT_EQ(process(kBlock), clap::kProcessError) << "process before start processing";
     const auto& params = *static_cast<const clap::PluginParams*>(plugin->getExtension(plugin, clap::extensions::kParams));
     double value = 0.0;
-    ASSERT_TRUE(params.getValue(plugin, 0, &value));
-    EXPECT_EQ(value, 0.75) << "the refused block's events are kept";
     host.onAudioThread = true;
     EXPECT_FALSE(params.getValue(plugin, 0, &value)) << "a main-thread call on the audio thread";
     ASSERT_TRUE(plugin->startProcessing(plugin));
     EXPECT_FALSE(plugin->startProcessing(plugin)) << "start processing twice";
     host.onAudioThread = false;
+    EXPECT_EQ(process(kBlock, false), clap::kProcessError) << "process on the main thread";
+    EXPECT_EQ(process(0), clap::kProcessError) << "no frames";
+    EXPECT_EQ(process(kBlock + 1), clap::kProcessError) << "more frames than activated";
+    EXPECT_TRUE(untouched());
+    ASSERT_TRUE(params.getValue(plugin, 0, &value));
+    EXPECT_EQ(value, 0.75) << "the refused block's events are kept";
     EXPECT_EQ(process(kBlock), clap::kProcessTail);
     EXPECT_TRUE(std::all_of(left.begin() + kBlock, left.end(), [](float s) { return s == kUntouched; }));
     plugin->deactivate(plugin);

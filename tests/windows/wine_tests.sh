@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows plug-in libraries under Wine, checked against the Linux build:
-# each DLL's export and import tables, its record, parameters and programs,
-# a render of the demo signal through every program, sample for sample, and
-# the editor's picture, pixel for pixel; two editors in one process (window
+# each DLL's (and CLAP library's) export and import tables, its record,
+# parameters and programs, a render of the demo signal through every program
+# (and through one preset of each CLAP library), sample for sample, and the
+# editor's picture, pixel for pixel; two editors in one process (window
 # classes, a drag reported to the host) and vsthost edit through the bridge;
 # a third-party style plug-in that leans on the host's answers, as a DLL and
 # as a Linux library; then vsthost's errors for DLLs and bridges that misbehave.
@@ -50,7 +51,8 @@ trap 'wineserver -k 2>/dev/null' EXIT
 
 echo "== export and import tables"
 for width in 32 64; do
-    for library in "${build[$width]}"/plugins/*.dll "${build[$width]}"/bin/vstbridge$width.exe; do
+    for library in "${build[$width]}"/plugins/*.dll "${build[$width]}"/clap/*.clap \
+                   "${build[$width]}"/bin/vstbridge$width.exe; do
         name="$width-bit $(basename "$library")"
         table=$("${objdump[$width]}" -p "$library")
         imports=$(sed -n 's/^\s*DLL Name: //p' <<<"$table" | tr 'A-Z' 'a-z' | sort -u)
@@ -59,10 +61,12 @@ for width in 32 64; do
             failed "$name imports only system libraries" "imports: $(tr '\n' ' ' <<<"$imports")"
             continue
         fi
-        if [[ $library == *.dll ]]; then
+        if [[ $library != *.exe ]]; then
             exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[ *[0-9]*\] //p' <<<"$table")
-            if [ "$exports" != main ]; then
-                failed "$name exports exactly main" "exports: $(tr '\n' ' ' <<<"$exports")"
+            wanted=main
+            [[ $library == *.clap ]] && wanted=clap_entry
+            if [ "$exports" != "$wanted" ]; then
+                failed "$name exports exactly $wanted" "exports: $(tr '\n' ' ' <<<"$exports")"
                 continue
             fi
         fi
@@ -112,6 +116,22 @@ for plugin in "${plugins[@]}"; do
         done
         rm -f "$linux_render"
     done
+done
+
+echo "== the demo signal through a preset of each CLAP library equals the Linux VST 2 render"
+# The bridge runs a CLAP library through vsthost's CLAP host side: the preset
+# is loaded through preset-load, the parameter set through a flush.
+for plugin in "${plugins[@]}"; do
+    linux_render="$work/$plugin-clap-linux.wav"
+    if ! "$vsthost" render -P 2 -p 1=0.3 "$linux_plugins/$plugin.so" "$linux_render" >/dev/null 2>&1; then
+        failed "$plugin: Linux render"
+        continue
+    fi
+    for width in 32 64; do
+        render_equals_linux "$width-bit $plugin.clap preset 2" "$linux_render" -P 2 -p 1=0.3 \
+            "${build[$width]}/clap/$plugin.clap"
+    done
+    rm -f "$linux_render"
 done
 
 echo "== a third-party style plug-in gets the same host answers through the bridge as in process"
@@ -176,6 +196,25 @@ for plugin in "${plugins[@]}"; do
             rm -f "$shot"
         fi
     done
+    rm -f "$linux_shot"
+done
+
+echo "== a CLAP library's editor under Wine shows the Linux editor's picture, pixel for pixel"
+declare -A clap_editor=([32]=Orvethil [64]=Ambrelic)
+for width in 32 64; do
+    plugin=${clap_editor[$width]}
+    linux_shot="$work/$plugin-clap-linux.png"
+    shot="$work/$plugin-clap-win$width.png"
+    if ! output=$("$vsthost" screenshot -P 1 "$linux_plugins/$plugin.so" "$linux_shot" 2>&1); then
+        failed "$plugin: Linux screenshot" "$output"
+    elif ! output=$("$vsthost" screenshot -P 1 "${build[$width]}/clap/$plugin.clap" "$shot" 2>&1); then
+        failed "$width-bit $plugin.clap: screenshot" "$output"
+    elif ! cmp -s "$linux_shot" "$shot"; then
+        failed "$width-bit $plugin.clap: same editor picture as Linux" "see $shot and $linux_shot"
+    else
+        pass "$width-bit $plugin.clap: same editor picture as Linux"
+        rm -f "$shot"
+    fi
     rm -f "$linux_shot"
 done
 
