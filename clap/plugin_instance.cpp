@@ -233,7 +233,9 @@ ProcessStatus PluginInstance::process(const Process& block) {
     formats::renderWithChanges(frames, changes, [&](std::uint32_t first, std::uint32_t count) {
         effect->process(buffers->input + first, buffers->left + first, buffers->right + first, count);
     });
-    return kProcessTail;
+    // Always on: a feedback delay can ring longer than the tail the plug-in
+    // reports, and a host that let it sleep would cut the echoes off.
+    return kProcessContinue;
 }
 
 void PluginInstance::applyEvent(const EventHeader& event) {

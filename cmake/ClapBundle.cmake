@@ -38,13 +38,6 @@ function(add_clap_plugin name)
         LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/clap
         CXX_VISIBILITY_PRESET hidden
         VISIBILITY_INLINES_HIDDEN ON)
-    if(WIN32)
-        target_sources(${target} PRIVATE ${CLAP_EXPORTS_DEF})
-        target_link_options(${target} PRIVATE -Wl,--no-undefined)
-    else()
-        set_target_properties(${target} PROPERTIES LINK_DEPENDS ${CLAP_EXPORTS_MAP})
-        target_link_options(${target} PRIVATE -Wl,--version-script=${CLAP_EXPORTS_MAP} -Wl,--no-undefined
-                                              -static-libgcc)
-    endif()
+    limit_exports(${target} ${CLAP_EXPORTS_MAP} ${CLAP_EXPORTS_DEF})
     set_property(GLOBAL APPEND PROPERTY PROJECT_CLAP_PLUGINS ${name})
 endfunction()

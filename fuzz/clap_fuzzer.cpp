@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "tests/clap/clap_test_host.h"
-#include "tests/hardening/parent_window.h"
+#include "fuzz/fuzz_run.h"
 
 extern "C" const clap::PluginEntry clap_entry;
 
@@ -39,21 +39,7 @@ using clap_testing::TestHost;
 constexpr int kMaxCallsPerInput = 96;
 constexpr std::uint32_t kMaxBlock = 4096;
 
-unsigned long long totalCalls = 0;
-unsigned long long callLimit = 0;  // 0: no limit
-unsigned long long editorsOpened = 0;
-hardening::ParentWindow* parentWindow = nullptr;
-
-void printTotals() {
-    std::fprintf(stderr, "clap_fuzzer: calls executed: %llu\n", totalCalls);
-    std::fprintf(stderr, "clap_fuzzer: editor opens answered 1: %llu\n", editorsOpened);
-}
-
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "clap_fuzzer: %s\n", what);
-    printTotals();
-    std::abort();
-}
+using fuzzing::fail;
 
 double anyValue(FuzzedDataProvider& in) {
     static constexpr double kHostile[] = {std::numeric_limits<double>::quiet_NaN(),
@@ -213,10 +199,13 @@ void editor(FuzzedDataProvider& in, Session& s) {
         case 0: gui->create(s.plugin, in.ConsumeBool() ? clap::window_api::kX11 : "win32", in.ConsumeIntegralInRange(0, 7) == 0); break;
         case 1: {
             clap::Window window{in.ConsumeIntegralInRange(0, 7) == 0 ? "cocoa" : clap::window_api::kX11, {}};
+            hardening::ParentWindow* parentWindow = fuzzing::run.parentWindow;
             window.x11 = parentWindow != nullptr && in.ConsumeIntegralInRange(0, 7) != 0
                              ? reinterpret_cast<std::uintptr_t>(parentWindow->handle())
                              : in.ConsumeIntegralInRange<unsigned long>(0, 0xFFFFFF);
-            if (gui->setParent(s.plugin, in.ConsumeIntegralInRange(0, 15) == 0 ? nullptr : &window)) ++editorsOpened;
+            if (gui->setParent(s.plugin, in.ConsumeIntegralInRange(0, 15) == 0 ? nullptr : &window)) {
+                ++fuzzing::run.editorsOpened;
+            }
             break;
         }
         case 2:
@@ -234,7 +223,7 @@ void editor(FuzzedDataProvider& in, Session& s) {
         case 4: gui->show(s.plugin); gui->hide(s.plugin); gui->setScale(s.plugin, anyValue(in)); break;
         default:
             gui->destroy(s.plugin);
-            if (parentWindow != nullptr && parentWindow->childWindows() != 0) fail("a window is left after gui destroy");
+            fuzzing::checkNoEditorWindowLeft("a window of the editor is left inside the host's after gui destroy");
             break;
     }
 }
@@ -274,52 +263,26 @@ void presetsAndFacts(FuzzedDataProvider& in, Session& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    // -max_calls=N ends the run after N host calls; -with_display opens the
-    // editors in a window on DISPLAY.
-    bool withDisplay = false;
-    int kept = 1;
-    for (int i = 1; i < *argc; ++i) {
-        const char* argument = (*argv)[i];
-        if (std::strncmp(argument, "-max_calls=", 11) == 0) {
-            callLimit = std::strtoull(argument + 11, nullptr, 10);
-        } else if (std::strcmp(argument, "-with_display") == 0) {
-            withDisplay = true;
-        } else {
-            (*argv)[kept++] = (*argv)[i];
-        }
-    }
-    *argc = kept;
-    if (withDisplay) {
-        parentWindow = new hardening::ParentWindow;
-        if (!parentWindow->ok()) fail("-with_display: no display to open a window on");
-    } else {
-        unsetenv("DISPLAY");
-    }
+    fuzzing::start("clap_fuzzer", argc, argv);
     if (!clap_entry.init("fuzzed.clap")) fail("the entry refused to initialise");
-    std::atexit(printTotals);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (callLimit != 0 && totalCalls >= callLimit) {
-        std::fprintf(stderr, "clap_fuzzer: call limit reached\n");
-        printTotals();
-        std::fflush(stderr);
-        std::_Exit(0);
-    }
+    fuzzing::stopAtCallLimit();
     FuzzedDataProvider in(data, size);
     const auto* factory = static_cast<const clap::PluginFactory*>(clap_entry.getFactory(clap::kPluginFactoryId));
     if (factory == nullptr || factory->getPluginCount(factory) != 1) fail("no factory with one plug-in");
     const char* id = factory->getPluginDescriptor(factory, 0)->id;
     Session session;
     session.plugin = factory->createPlugin(factory, &session.host.record, in.ConsumeIntegralInRange(0, 31) == 0 ? "x" : id);
-    ++totalCalls;
+    ++fuzzing::run.calls;
     if (session.plugin == nullptr) return 0;
     session.host.onAudioThread = in.ConsumeIntegralInRange(0, 15) == 0;
     const bool initialised = session.plugin->init(session.plugin);
     session.host.onAudioThread = false;
     if (initialised) {
-        for (int call = 0; call < kMaxCallsPerInput && in.remaining_bytes() > 0; ++call, ++totalCalls) {
+        for (int call = 0; call < kMaxCallsPerInput && in.remaining_bytes() > 0; ++call, ++fuzzing::run.calls) {
             switch (in.ConsumeIntegralInRange(0, 9)) {
                 case 0:
                 case 1: lifecycle(in, session); break;
@@ -334,7 +297,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     session.plugin->destroy(session.plugin);
-    ++totalCalls;
-    if (parentWindow != nullptr && parentWindow->childWindows() != 0) fail("a window is left after destroy");
+    ++fuzzing::run.calls;
+    fuzzing::checkNoEditorWindowLeft("a window of the editor is left inside the host's after destroy");
     return 0;
 }

@@ -4,18 +4,13 @@
 
 #include <array>
 
+#include "host/shared_library.h"
+
 namespace host {
 
 std::unique_ptr<ClapPlugin> ClapPlugin::load(const std::string& path, std::string& error) {
-    // A path without a slash would be searched in the system's library path.
-    const std::string openPath = path.find('/') == std::string::npos ? "./" + path : path;
-    void* library = dlopen(openPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        const char* reason = dlerror();
-        error = "cannot load '" + path + "' as a plug-in library" +
-                (reason != nullptr ? std::string(": ") + reason : std::string());
-        return nullptr;
-    }
+    void* library = openSharedLibrary(path, error);
+    if (library == nullptr) return nullptr;
     const auto* entry = static_cast<const clap::PluginEntry*>(dlsym(library, "clap_entry"));
     if (entry == nullptr) {
         error = "'" + path + "' has no CLAP entry 'clap_entry'";

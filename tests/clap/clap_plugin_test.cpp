@@ -388,9 +388,9 @@ TEST(ClapEvents, ChangeTheOutputExactlyAtTheirSampleTimes) {
     const std::vector<float> input = noise(2 * kBlock);
     Stereo actual{std::vector<float>(2 * kBlock), std::vector<float>(2 * kBlock)};
     ASSERT_EQ(clap.process(input.data(), actual.left.data(), actual.right.data(), kBlock, events.list()),
-              clap::kProcessTail);
+              clap::kProcessContinue);
     ASSERT_EQ(clap.process(input.data() + kBlock, actual.left.data() + kBlock, actual.right.data() + kBlock, kBlock),
-              clap::kProcessTail);
+              clap::kProcessContinue);
 
     Stereo expected{std::vector<float>(2 * kBlock), std::vector<float>(2 * kBlock)};
     const float keptValue = vst2->getParameter(6);
@@ -571,7 +571,7 @@ TEST(ClapBadInput, CallsInTheWrongStateOrThreadAreRefused) {
     EXPECT_TRUE(untouched());
     ASSERT_TRUE(params.getValue(plugin, 0, &value));
     EXPECT_EQ(value, 0.75) << "the refused block's events are kept";
-    EXPECT_EQ(process(kBlock), clap::kProcessTail);
+    EXPECT_EQ(process(kBlock), clap::kProcessContinue);
     EXPECT_TRUE(std::all_of(left.begin() + kBlock, left.end(), [](float s) { return s == kUntouched; }));
     plugin->deactivate(plugin);
     EXPECT_EQ(process(kBlock), clap::kProcessError) << "process after deactivate";

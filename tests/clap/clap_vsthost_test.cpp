@@ -3,34 +3,23 @@
 // samples, and files that are no usable CLAP library give one-line errors.
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/host/vsthost_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int exitCode;
-    std::string output;  // standard output and standard error together
-};
+using testing_support::RunResult;
 
-RunResult vsthost(const std::string& arguments) {
-    const std::string command = std::string(VSTHOST_PATH) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    char buffer[4096];
-    while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-    const int status = pipe != nullptr ? pclose(pipe) : -1;
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
+RunResult vsthost(const std::string& arguments) { return testing_support::runVsthost(arguments); }
 
 std::string clapPath(const std::string& name) { return std::string(CLAP_DIRECTORY) + "/" + name + ".clap"; }
 

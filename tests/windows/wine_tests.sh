@@ -179,6 +179,22 @@ export DISPLAY=":$(head -1 "$display_file")"
 
 echo "== the editor under Wine shows the Linux editor's picture, pixel for pixel"
 # Both pictures come from the same PNG writer, so equal pixels give equal files.
+# Takes the picture of a Windows library's editor with program 1 and compares
+# it with the Linux one: NAME LINUX_SHOT LIBRARY.
+picture_equals_linux() {
+    local name=$1 linux_shot=$2 library=$3 shot output
+    shot="$work/${name// /-}.png"
+    if ! output=$("$vsthost" screenshot -P 1 "$library" "$shot" 2>&1); then
+        failed "$name: screenshot" "$output"
+    elif ! cmp -s "$linux_shot" "$shot"; then
+        failed "$name: same editor picture as Linux" "see $shot and $linux_shot"
+    else
+        pass "$name: same editor picture as Linux"
+        rm -f "$shot"
+    fi
+}
+# The CLAP libraries' editors, one plug-in for each width.
+declare -A clap_editor_width=([Orvethil]=32 [Ambrelic]=64)
 for plugin in "${plugins[@]}"; do
     linux_shot="$work/$plugin-linux.png"
     if ! output=$("$vsthost" screenshot -P 1 "$linux_plugins/$plugin.so" "$linux_shot" 2>&1); then
@@ -186,34 +202,11 @@ for plugin in "${plugins[@]}"; do
         continue
     fi
     for width in 32 64; do
-        shot="$work/$plugin-win$width.png"
-        if ! output=$("$vsthost" screenshot -P 1 "${build[$width]}/plugins/$plugin.dll" "$shot" 2>&1); then
-            failed "$width-bit $plugin: screenshot" "$output"
-        elif ! cmp -s "$linux_shot" "$shot"; then
-            failed "$width-bit $plugin: same editor picture as Linux" "see $shot and $linux_shot"
-        else
-            pass "$width-bit $plugin: same editor picture as Linux"
-            rm -f "$shot"
-        fi
+        picture_equals_linux "$width-bit $plugin" "$linux_shot" "${build[$width]}/plugins/$plugin.dll"
     done
-    rm -f "$linux_shot"
-done
-
-echo "== a CLAP library's editor under Wine shows the Linux editor's picture, pixel for pixel"
-declare -A clap_editor=([32]=Orvethil [64]=Ambrelic)
-for width in 32 64; do
-    plugin=${clap_editor[$width]}
-    linux_shot="$work/$plugin-clap-linux.png"
-    shot="$work/$plugin-clap-win$width.png"
-    if ! output=$("$vsthost" screenshot -P 1 "$linux_plugins/$plugin.so" "$linux_shot" 2>&1); then
-        failed "$plugin: Linux screenshot" "$output"
-    elif ! output=$("$vsthost" screenshot -P 1 "${build[$width]}/clap/$plugin.clap" "$shot" 2>&1); then
-        failed "$width-bit $plugin.clap: screenshot" "$output"
-    elif ! cmp -s "$linux_shot" "$shot"; then
-        failed "$width-bit $plugin.clap: same editor picture as Linux" "see $shot and $linux_shot"
-    else
-        pass "$width-bit $plugin.clap: same editor picture as Linux"
-        rm -f "$shot"
+    if [ -n "${clap_editor_width[$plugin]:-}" ]; then
+        width=${clap_editor_width[$plugin]}
+        picture_equals_linux "$width-bit $plugin.clap" "$linux_shot" "${build[$width]}/clap/$plugin.clap"
     fi
     rm -f "$linux_shot"
 done
