@@ -32,7 +32,9 @@ using namespace vst2;
 constexpr std::string_view kInfoUsage =
     "usage: vsthost info PLUGIN\n"
     "\n"
-    "Shows the plug-in's record, its parameters with their texts and its programs.\n";
+    "Shows the plug-in's record, its parameters with their texts and its programs;\n"
+    "for a CLAP library, what a CLAP host reads: descriptor, ports, parameters,\n"
+    "presets, latency, tail, editor and state.\n";
 
 constexpr std::string_view kRenderUsage =
     "usage: vsthost render [options] PLUGIN [IN] OUT\n"
@@ -78,7 +80,8 @@ constexpr std::string_view kCommandsUsage =
     "       vsthost COMMAND --help\n"
     "\n"
     "Loads a VST 2 plug-in library as a host does: a Linux .so, or a Windows\n"
-    "DLL run under Wine through vstbridge32.exe or vstbridge64.exe.\n"
+    "DLL run under Wine through vstbridge32.exe or vstbridge64.exe; or a CLAP\n"
+    "library (.clap, Linux or Windows) through its first plug-in.\n"
     "  info        shows the plug-in's record, parameters and programs\n"
     "  render      runs an audio file, or a built-in demo signal, through the plug-in\n"
     "  screenshot  writes a picture of the plug-in's editor\n"
