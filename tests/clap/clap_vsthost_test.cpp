@@ -2,7 +2,6 @@
 // facts, render takes the same options as for a VST 2 library and gives its
 // samples, and files that are no usable CLAP library give one-line errors.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "tests/host/vsthost_run.h"
+#include "tests/support/wav_samples.h"
 
 namespace {
 
@@ -32,15 +32,9 @@ protected:
     }
     void TearDown() override { fs::remove_all(directory); }
 
-    // Interleaved samples of a WAV file.
     static std::vector<float> samplesOf(const fs::path& path) {
-        SF_INFO info{};
-        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-        if (file == nullptr) return {};
-        std::vector<float> samples(static_cast<std::size_t>(info.frames * info.channels));
-        sf_readf_float(file, samples.data(), info.frames);
-        sf_close(file);
-        return samples;
+        int channels = 0;
+        return testing_support::readSamples(path.string(), channels);
     }
 
     fs::path directory;
