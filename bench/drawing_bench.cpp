@@ -49,9 +49,9 @@ struct Pictures {
         toolkit_stand_ins::registerPicture(128, backdrop);
         toolkit_stand_ins::registerPicture(129, body);
         toolkit_stand_ins::registerPicture(130, grip);
-        background = new ResourceBitmap(128);
-        track = new ResourceBitmap(129);
-        handle = new ResourceBitmap(130);
+        background = ResourceBitmap::shared(128);
+        track = ResourceBitmap::shared(129);
+        handle = ResourceBitmap::shared(130);
     }
     ~Pictures() {
         background->release();

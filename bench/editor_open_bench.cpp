@@ -5,6 +5,11 @@
 // interface thread and automates a parameter every 10 ms; with the editor
 // open it also sends effEditIdle every 30 ms, so the editor redraws while the
 // audio runs. The two states differ only in the editor.
+//
+// Also the time effEditOpen takes inside a window of the host's own: as the
+// library's only editor (its pictures are loaded for it) and beside an open
+// editor of another instance of the same library (they are in memory
+// already). effEditClose follows each open, untimed.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -19,6 +24,7 @@
 #include "host/hosted_plugin.h"
 #include "host/private_x_server.h"
 #include "resources/plugin_faces.h"
+#include "tests/hardening/parent_window.h"
 #include "tests/support/effect_driver.h"
 
 namespace {
@@ -125,6 +131,36 @@ void processReplacingAtBlock512(benchmark::State& state, const std::string& name
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+void editorOpen(benchmark::State& state, const std::string& name, bool besideAnother) {
+    const std::string path = std::string(EDITOR_BENCH_PLUGIN_DIR) + "/" + name + ".so";
+    std::string error;
+    auto plugin = host::HostedPlugin::load(path, error);
+    std::unique_ptr<host::HostedPlugin> other;
+    std::unique_ptr<host::EditorSession> otherEditor;
+    if (plugin && besideAnother) {
+        other = host::HostedPlugin::load(path, error);
+        if (other) otherEditor = host::EditorSession::open(*other, name, error);
+    }
+    hardening::ParentWindow parent;
+    if (!plugin || (besideAnother && !otherEditor) || !parent.ok()) {
+        state.SkipWithError(parent.ok() ? error.c_str() : "no host window");
+        return;
+    }
+    ERect* rect = nullptr;
+    plugin->dispatch(vst2::effEditGetRect, 0, 0, &rect);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const vst2::IntPtr opened = plugin->dispatch(vst2::effEditOpen, 0, 0, parent.handle());
+        const auto end = std::chrono::steady_clock::now();
+        plugin->dispatch(vst2::effEditClose);
+        if (opened != 1) {
+            state.SkipWithError("effEditOpen answered 0");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,6 +181,12 @@ int main(int argc, char** argv) {
             const std::string title =
                 "processReplacingAtBlock512/" + name + (editorOpen ? "/editor_open" : "/editor_closed");
             benchmark::RegisterBenchmark(title.c_str(), processReplacingAtBlock512, name, editorOpen);
+        }
+        for (const bool besideAnother : {false, true}) {
+            const std::string title = "effEditOpen/" + name + (besideAnother ? "/beside_another" : "/alone");
+            benchmark::RegisterBenchmark(title.c_str(), editorOpen, name, besideAnother)
+                ->UseManualTime()
+                ->Unit(benchmark::kMicrosecond);
         }
     }
     benchmark::RunSpecifiedBenchmarks();

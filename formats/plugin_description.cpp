@@ -25,7 +25,7 @@ std::unique_ptr<PluginDescription> describe() {
     if (face == nullptr || face->parameters.size() != static_cast<std::size_t>(effect->parameterCount())) {
         return nullptr;
     }
-    auto description = std::make_unique<PluginDescription>(PluginDescription{facts, face, {}, {}, effect->record().version});
+    auto description = std::make_unique<PluginDescription>(PluginDescription{facts, face, {}, {}});
     for (std::int32_t i = 0; i < effect->parameterCount(); ++i) {
         const resources::ParameterFace& parameter = face->parameters[static_cast<std::size_t>(i)];
         const resources::ParameterGroup* group = groupOf(*face, i);

@@ -36,7 +36,6 @@ struct PluginDescription {
     const resources::PluginFace* face;
     std::vector<ParameterDescription> parameters;
     std::vector<ProgramDescription> programs;
-    std::int32_t vst2Version;  // the version field of the VST 2 record
 };
 
 // The description of this library's plug-in, read once from an effect made

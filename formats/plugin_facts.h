@@ -75,8 +75,8 @@ constexpr const PluginFacts* findPluginFacts(std::string_view name) {
     return nullptr;
 }
 
-// Every plug-in has facts and a face under the same name. Names are compared,
-// not addresses: the sanitizer build cannot compare addresses at compile time.
+// Every plug-in has facts and a face under the same name. (Names are compared
+// rather than pointers, which a sanitizer build cannot compare at compile time.)
 constexpr bool everyPluginHasAFace() {
     for (const auto& plugin : kPluginFacts) {
         bool found = false;

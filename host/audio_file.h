@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,30 @@ struct SoundFileCloser {
 };
 using SoundFile = std::unique_ptr<SNDFILE, SoundFileCloser>;
 
-// A stereo 32-bit float WAV file, created before the audio exists so that an
-// unwritable path is reported before a long render rather than after it.
-class StereoFloatWavWriter {
+// How each sample is stored in an output file.
+enum class SampleFormat { float32, pcm24, pcm16 };
+
+// The file an output name asks for: its container by the name's extension,
+// and its sample format.
+struct OutputFormat {
+    int sndfileFormat;        // libsndfile's container and encoding bits
+    std::string description;  // "FLAC, 24-bit", for messages
+};
+
+// The output format for `path`: .wav (32-bit float unless asked otherwise),
+// .flac (24-bit or 16-bit), .aiff/.aif (24-bit unless asked otherwise),
+// .ogg/.oga (Vorbis, which has no sample format to choose). Extensions are
+// matched without regard to case. Answers none with `error` set for another
+// extension or a sample format the container cannot hold.
+std::optional<OutputFormat> outputFormatFor(const std::string& path, std::optional<SampleFormat> requested,
+                                            std::string& error);
+
+// A stereo file in an output format, created before the audio exists so that
+// an unwritable path is reported before a long render rather than after it.
+// Integer formats clip the samples to full scale.
+class StereoFileWriter {
 public:
-    bool open(const std::string& path, double sampleRate, std::string& error);
+    bool open(const std::string& path, double sampleRate, const OutputFormat& format, std::string& error);
     // Writes the frames both channels have and closes the file.
     bool write(const std::vector<float>& left, const std::vector<float>& right, std::string& error);
 

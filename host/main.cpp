@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/suite_version.h"
 #include "host/audio_file.h"
 #include "host/bridged_plugin.h"
 #include "host/clap_plugin.h"
@@ -39,15 +40,17 @@ constexpr std::string_view kInfoUsage =
 constexpr std::string_view kRenderUsage =
     "usage: vsthost render [options] PLUGIN [IN] OUT\n"
     "\n"
-    "Runs IN (WAV, FLAC, AIFF; several channels are mixed to one) through the\n"
-    "plug-in at the file's sample rate and writes OUT as a stereo 32-bit float WAV.\n"
-    "Without IN a built-in demo signal (44.1 kHz) is rendered.\n"
+    "Runs IN (WAV, FLAC, AIFF, Ogg; several channels are mixed to one) through the\n"
+    "plug-in at the file's sample rate and writes OUT as a stereo file in the format\n"
+    "its name asks for: .wav (32-bit float), .flac (24-bit), .aiff or .aif (24-bit),\n"
+    ".ogg or .oga (Vorbis). Without IN a built-in demo signal (44.1 kHz) is rendered.\n"
     "\n"
     "options:\n"
     "  --program N, -P N     select program N first\n"
     "  --param I=V, -p I=V   set parameter I to V, 0 to 1 (after the program; repeatable)\n"
     "  --block N             block size in samples (default 512)\n"
     "  --accumulate          use the accumulating entry instead of the replacing one\n"
+    "  --format F            samples of OUT: float, 24 or 16 (where its format allows)\n"
     "  --tail SECONDS        silence appended so echoes ring out (default 1)\n";
 
 constexpr std::string_view kScreenshotUsage =
@@ -78,6 +81,7 @@ constexpr std::string_view kCommandsUsage =
     "       vsthost screenshot [options] PLUGIN OUT.png\n"
     "       vsthost edit [options] PLUGIN\n"
     "       vsthost COMMAND --help\n"
+    "       vsthost --version\n"
     "\n"
     "Loads a VST 2 plug-in library as a host does: a Linux .so, or a Windows\n"
     "DLL run under Wine through vstbridge32.exe or vstbridge64.exe; or a CLAP\n"
@@ -217,6 +221,7 @@ struct PluginSetup {
 struct RenderOptions {
     PluginSetup setup;
     host::RenderSettings settings;
+    std::optional<host::SampleFormat> sampleFormat;
     double tailSeconds = 1.0;
     std::vector<std::string> positional;
 };
@@ -295,6 +300,8 @@ int render(const RenderOptions& options) {
 
     host::MonoAudio audio;
     std::string error;
+    const auto format = host::outputFormatFor(outputPath, options.sampleFormat, error);
+    if (!format) return renderUsageError(error);
     if (hasInput) {
         if (!std::filesystem::exists(inputPath)) return fail("input '" + inputPath + "' does not exist");
         if (!host::readMono(inputPath, audio, error)) return fail(error);
@@ -310,8 +317,8 @@ int render(const RenderOptions& options) {
     if (const std::string problem = host::renderProblem(plugin->record(), options.settings); !problem.empty()) {
         return fail("cannot render through '" + pluginPath + "': " + problem);
     }
-    host::StereoFloatWavWriter writer;
-    if (!writer.open(outputPath, audio.sampleRate, error)) return fail(error);
+    host::StereoFileWriter writer;
+    if (!writer.open(outputPath, audio.sampleRate, *format, error)) return fail(error);
 
     const auto tail = static_cast<std::size_t>(options.tailSeconds * audio.sampleRate);
     audio.samples.resize(audio.samples.size() + tail, 0.0f);
@@ -410,6 +417,17 @@ int parseRender(int argc, char** argv) {
             options.settings.blockSize = *block;
         } else if (arg == "--accumulate") {
             options.settings.accumulate = true;
+        } else if (arg == "--format") {
+            const auto value = next();
+            if (value == "float") {
+                options.sampleFormat = host::SampleFormat::float32;
+            } else if (value == "24") {
+                options.sampleFormat = host::SampleFormat::pcm24;
+            } else if (value == "16") {
+                options.sampleFormat = host::SampleFormat::pcm16;
+            } else {
+                return renderUsageError("--format needs float, 24 or 16");
+            }
         } else if (arg == "--tail") {
             const auto value = next();
             const auto tail = value ? parseNumber<double>(*value) : std::nullopt;
@@ -560,6 +578,10 @@ int runCommand(int argc, char** argv) {
     const std::string_view command = argv[1];
     if (asksForHelp(command)) {
         printUsage(stdout, kCommandsUsage);
+        return 0;
+    }
+    if (command == "--version") {
+        std::printf("vsthost %s\n", std::string(formats::kVersion).c_str());
         return 0;
     }
     if (command == "info") {

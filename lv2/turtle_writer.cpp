@@ -111,7 +111,7 @@ std::string pluginDescription(const formats::PluginDescription& description, boo
     const std::string plugin = pluginUri(kPluginName);
     std::ostringstream out;
     out << kPrefixes;
-    out << uriRef(plugin) << "\n    a lv2:Plugin , lv2:" << pluginClass(*description.facts) << " ;\n    doap:name "
+    out << uriRef(plugin) << "\n    a lv2:Plugin , lv2:" << pluginClass(*description.facts) << " , doap:Project ;\n    doap:name "
         << quoted(description.face->name) << " ;\n"
         << "    rdfs:comment " << quoted(description.face->tagline) << " ;\n"
         << "    lv2:optionalFeature lv2:hardRTCapable ;\n"
@@ -142,7 +142,11 @@ std::string pluginDescription(const formats::PluginDescription& description, boo
             << "        units:unit units:frame ;\n"
             << "        lv2:minimum 0 ;\n        lv2:maximum " << latency << " ;\n    ] ;\n";
     }
-    out << "    lv2:minorVersion 0 ;\n    lv2:microVersion " << description.vst2Version << " .\n";
+    // The suite's version: LV2 keeps the major version in the URI, and even
+    // minor and micro versions mark a release.
+    out << "    doap:release [ doap:revision " << quoted(formats::kVersion) << " ] ;\n"
+        << "    lv2:minorVersion " << formats::kVersionMinor << " ;\n    lv2:microVersion " << formats::kVersionPatch
+        << " .\n";
 
     if (hasUi) {
         // The editor opens inside the host's window and redraws from its idle call.

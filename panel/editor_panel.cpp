@@ -29,29 +29,29 @@ std::int32_t height(const toolkit::ResourceBitmap* bitmap) { return bitmap != nu
 EditorPanel::EditorPanel(shell::EffectBase& owner)
     : WindowedEditor(owner),
       sliders(static_cast<std::size_t>(owner.getNumParams()), nullptr),
-      readouts(static_cast<std::size_t>(owner.getNumParams()), nullptr),
-      backgroundBitmap(new toolkit::ResourceBitmap(kBackgroundPicture)) {
-    // A missing picture gives an editor of 0 × 0 that still opens.
+      readouts(static_cast<std::size_t>(owner.getNumParams()), nullptr) {
+    // The size comes from the background's header: the pictures themselves
+    // are loaded only while the editor is open. A missing picture gives an
+    // editor of 0 × 0 that still opens.
+    const toolkit::Size size = toolkit::ResourceBitmap::sizeOf(kBackgroundPicture);
     rect.top = 0;
     rect.left = 0;
-    rect.bottom = static_cast<std::int16_t>(height(backgroundBitmap));
-    rect.right = static_cast<std::int16_t>(width(backgroundBitmap));
+    rect.bottom = static_cast<std::int16_t>(size.height);
+    rect.right = static_cast<std::int16_t>(size.width);
 }
 
-EditorPanel::~EditorPanel() {
-    close();
-    release(backgroundBitmap);
-}
+EditorPanel::~EditorPanel() { close(); }
 
 std::int32_t EditorPanel::open(void* hostWindow) {
     if (isWindowBusy()) return 0;  // asked from inside a drag: the old window is still in use
     WindowedEditor::open(hostWindow);
     close();  // a second open without close starts afresh
     try {
-        if (bodyBitmap == nullptr) bodyBitmap = new toolkit::ResourceBitmap(kSliderTrackPicture);
-        if (handleBitmap == nullptr) handleBitmap = new toolkit::ResourceBitmap(kSliderHandlePicture);
-        window = std::make_unique<toolkit::EditorWindow>(
-            Rect(0, 0, width(backgroundBitmap), height(backgroundBitmap)), hostWindow, this);
+        // Shared with every open editor of this library: loaded by the first.
+        backgroundBitmap = toolkit::ResourceBitmap::shared(kBackgroundPicture);
+        bodyBitmap = toolkit::ResourceBitmap::shared(kSliderTrackPicture);
+        handleBitmap = toolkit::ResourceBitmap::shared(kSliderHandlePicture);
+        window = std::make_unique<toolkit::EditorWindow>(Rect(0, 0, rect.right, rect.bottom), hostWindow, this);
         window->setBackground(backgroundBitmap);
         addWidgets();
     } catch (const std::bad_alloc&) {
@@ -96,6 +96,7 @@ void EditorPanel::close() {
     window.reset();  // destroys the widgets and the child window
     std::fill(sliders.begin(), sliders.end(), nullptr);
     std::fill(readouts.begin(), readouts.end(), nullptr);
+    release(backgroundBitmap);
     release(bodyBitmap);
     release(handleBitmap);
 }

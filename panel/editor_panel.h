@@ -49,6 +49,7 @@ private:
 
     std::vector<toolkit::SliderWidget*> sliders;
     std::vector<toolkit::ReadoutWidget*> readouts;
+    // The library's shared pictures, held while the editor is open.
     toolkit::ResourceBitmap* backgroundBitmap = nullptr;
     toolkit::ResourceBitmap* bodyBitmap = nullptr;
     toolkit::ResourceBitmap* handleBitmap = nullptr;

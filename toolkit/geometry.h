@@ -45,6 +45,14 @@ constexpr Rect clippedToSize(const Rect& area, std::int32_t width, std::int32_t 
             std::min(area.bottom, height)};
 }
 
+// A picture's width and height in pixels.
+struct Size {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+
+    friend constexpr bool operator==(const Size&, const Size&) = default;
+};
+
 struct Point {
     std::int32_t h = 0;  // x
     std::int32_t v = 0;  // y

@@ -7,6 +7,31 @@
 #include "toolkit/paint_context.h"
 
 namespace toolkit {
+namespace {
+
+// The library's pictures in use, linked through nextShared; a handful at most.
+// Read and changed under SharedPicturesLock only.
+ResourceBitmap* firstShared = nullptr;
+
+}  // namespace
+
+ResourceBitmap* ResourceBitmap::shared(std::int32_t resourceId) {
+    const Key key = keyOf(resourceId);
+    const SharedPicturesLock lock;
+    for (ResourceBitmap* bitmap = firstShared; bitmap != nullptr; bitmap = bitmap->nextShared) {
+        if (keyOf(bitmap->id) == key) {
+            ++bitmap->references;
+            return bitmap;
+        }
+    }
+    // Loaded under the lock, so two threads asking at once load it once.
+    auto* bitmap = new ResourceBitmap(resourceId);
+    bitmap->nextShared = firstShared;
+    firstShared = bitmap;
+    return bitmap;
+}
+
+Size ResourceBitmap::sizeOf(std::int32_t resourceId) { return bitmapResourceSize(resourceId); }
 
 ResourceBitmap::ResourceBitmap(std::int32_t resourceId) : id(resourceId) {
     if (loadBitmapResource(resourceId, image)) {
@@ -20,10 +45,23 @@ ResourceBitmap::ResourceBitmap(std::int32_t resourceId) : id(resourceId) {
 ResourceBitmap::ResourceBitmap(std::int32_t width, std::int32_t height)
     : id(0), columns(std::max(width, 0)), rows(std::max(height, 0)) {}
 
-void ResourceBitmap::retain() { ++references; }
+void ResourceBitmap::retain() {
+    const SharedPicturesLock lock;
+    ++references;
+}
 
 void ResourceBitmap::release() {
-    if (--references <= 0) delete this;
+    {
+        const SharedPicturesLock lock;
+        if (--references > 0) return;
+        for (ResourceBitmap** link = &firstShared; *link != nullptr; link = &(*link)->nextShared) {
+            if (*link == this) {
+                *link = nextShared;
+                break;
+            }
+        }
+    }
+    delete this;  // no other reference, and no longer found by shared()
 }
 
 void ResourceBitmap::draw(PaintContext& context, const Rect& rect, Point offset) {
@@ -31,21 +69,32 @@ void ResourceBitmap::draw(PaintContext& context, const Rect& rect, Point offset)
     context.surface().copyFrom(image, rect, offset);
 }
 
+bool ResourceBitmap::makeTransparencyMask() {
+    const SharedPicturesLock lock;
+    if (maskMade) return true;
+    try {
+        keyMask.resize(static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    constexpr std::uint32_t key = colors::transparencyKey.pixel();
+    std::transform(image.pixels(), image.pixels() + keyMask.size(), keyMask.begin(),
+                   [](std::uint32_t pixel) { return std::uint8_t{pixel == key}; });
+    maskMade = true;
+    return true;
+}
+
 void ResourceBitmap::drawTransparent(PaintContext& context, const Rect& rect, Point offset) {
     if (image.empty()) return;
-    if (!maskMade) {
-        try {
-            keyMask.resize(static_cast<std::size_t>(image.width()) *
-                           static_cast<std::size_t>(image.height()));
-        } catch (const std::bad_alloc&) {
-            return;  // drawn as nothing this time; the next draw tries again
-        }
-        const std::uint32_t key = colors::transparencyKey.pixel();
-        std::transform(image.pixels(), image.pixels() + keyMask.size(), keyMask.begin(),
-                       [key](std::uint32_t pixel) { return std::uint8_t{pixel == key}; });
-        maskMade = true;
-    }
+    // Without memory for the mask it is drawn as nothing this time; the next draw tries again.
+    if (!makeTransparencyMask()) return;
+    // Made once and never changed after: read without the lock.
     context.surface().copyMaskedFrom(image, keyMask, rect, offset);
+}
+
+bool ResourceBitmap::hasTransparencyMask() const {
+    const SharedPicturesLock lock;
+    return maskMade;
 }
 
 }  // namespace toolkit

@@ -1,6 +1,7 @@
 // A picture from the plug-in library's bitmap resources, shared by
 // reference count: whoever keeps a pointer retains it and releases it when
-// it lets go; the creator holds the first reference.
+// it lets go. A library holds each picture at most once, and only while an
+// editor uses it: instances whose editors are closed hold no pictures.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +16,18 @@ class PaintContext;
 
 class ResourceBitmap {
 public:
-    // Loads the picture whose id is the low 16 bits of `resourceId`; a
-    // missing picture gives a bitmap of 0 × 0 that draws nothing.
-    explicit ResourceBitmap(std::int32_t resourceId);
-    // A bitmap of the given size without a picture: it draws nothing.
+    // The library's bitmap of the picture whose id is the low 16 bits of
+    // `resourceId`, with one reference for the caller. The first caller
+    // loads it, later ones share it while any reference is held, and the
+    // last release destroys it. A missing picture gives a bitmap of 0 × 0
+    // that draws nothing. Throws std::bad_alloc when a new bitmap finds no
+    // memory. Safe from any interface thread.
+    static ResourceBitmap* shared(std::int32_t resourceId);
+    // The size that picture has, read without loading it (0 × 0 if missing).
+    static Size sizeOf(std::int32_t resourceId);
+
+    // A bitmap of the given size without a picture, of its own (not
+    // shared): it draws nothing. The creator holds the first reference.
     ResourceBitmap(std::int32_t width, std::int32_t height);
 
     ResourceBitmap(const ResourceBitmap&) = delete;
@@ -40,18 +49,33 @@ public:
     std::int32_t height() const { return rows; }
     std::int32_t resourceId() const { return id; }
     bool hasImage() const { return !image.empty(); }
-    bool hasTransparencyMask() const { return maskMade; }
+    bool hasTransparencyMask() const;
 
 private:
+    // What tells the library's pictures apart; the low 16 bits of the
+    // resource id. A picture drawn for another scale would add the scale here.
+    struct Key {
+        std::int32_t resource = 0;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+    static Key keyOf(std::int32_t resourceId) { return {resourceId & 0xFFFF}; }
+
+    explicit ResourceBitmap(std::int32_t resourceId);  // loads the picture
     ~ResourceBitmap() = default;
+
+    // Makes the mask unless it exists; false when there is no memory for it.
+    bool makeTransparencyMask();
 
     std::int32_t id;
     std::int32_t columns = 0;
     std::int32_t rows = 0;
+    // The fields below change under the shared pictures' lock only.
     std::int32_t references = 1;
-    SoftwareRaster image;
-    std::vector<std::uint8_t> keyMask;  // 1 where the picture shows the transparency key
+    ResourceBitmap* nextShared = nullptr;  // the next in the library's list of shared pictures
     bool maskMade = false;
+    std::vector<std::uint8_t> keyMask;  // 1 where the picture shows the transparency key
+    // Loaded by the constructor and never changed: drawn from any thread.
+    SoftwareRaster image;
 };
 
 }  // namespace toolkit

@@ -158,4 +158,43 @@ TEST(ThreadSafety, HostThreadsMeetTheAudioThreadInEveryPlugin) {
     }
 }
 
+// Two interface threads, each opening, idling and closing the editor of its
+// own instance of one library, so the library's shared pictures are taken
+// and let go from both at once.
+TEST(ThreadSafety, EditorsOfOneLibraryOnTwoInterfaceThreads) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (script/test-hardening runs this under Xvfb)";
+    constexpr int kSessions = 40;
+    for (const std::string& name : hardening::pluginNames()) {
+        SCOPED_TRACE(name);
+        PluginLibrary library(hardening::pluginDirectory(), name);
+        ASSERT_TRUE(library.ok()) << library.error();
+        std::array<AEffect*, 2> effects{library.create(), library.create()};
+        ASSERT_NE(effects[0], nullptr);
+        ASSERT_NE(effects[1], nullptr);
+        std::array<int, 2> opened{};
+        auto interfaceThread = [&](std::size_t which) {
+            hardening::ParentWindow parent;
+            if (!parent.ok()) return;
+            AEffect* effect = effects[which];
+            for (int session = 0; session < kSessions; ++session) {
+                opened[which] += static_cast<int>(dispatch(effect, effEditOpen, 0, 0, parent.handle()));
+                for (int idle = 0; idle < 3; ++idle) {  // the first paint comes with one of them
+                    dispatch(effect, effEditIdle);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+                dispatch(effect, effEditClose);
+            }
+        };
+        std::thread one(interfaceThread, 0);
+        std::thread other(interfaceThread, 1);
+        one.join();
+        other.join();
+        if ((effects[0]->flags & effFlagsHasEditor) != 0) {
+            EXPECT_EQ(opened[0], kSessions);
+            EXPECT_EQ(opened[1], kSessions);
+        }
+        for (AEffect* effect : effects) PluginLibrary::close(effect);
+    }
+}
+
 }  // namespace

@@ -159,6 +159,61 @@ TEST_F(VstHost, RendersAFileThroughAPresetAtItsRate) {
     EXPECT_GT(rms(audio.samples), 0.001);
 }
 
+// Each output name gives the file its extension asks for, read back by
+// libsndfile; integer and lossy formats hold the float render to their precision.
+TEST_F(VstHost, WritesTheFormatItsOutputNameAsksFor) {
+    const fs::path input = writeInput("in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const fs::path reference = directory / "reference.wav";
+    ASSERT_EQ(run("render -P 1 --tail 0.1 " + quoted(TELLIMOR_PATH) + " " + quoted(input) + " " + quoted(reference))
+                  .exitCode,
+              0);
+    host::MonoAudio expected;
+    std::string error;
+    ASSERT_TRUE(host::readMono(reference.string(), expected, error)) << error;
+    struct Case {
+        const char* name;
+        const char* options;
+        int format;
+        double tolerance;  // largest difference from the float render
+    };
+    const Case cases[] = {
+        {"float.wav", "", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.0},
+        {"pcm16.WAV", "--format 16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1.0 / 32768},
+        {"pcm24.flac", "", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 1.0 / 8388608},
+        {"pcm16.flac", "--format 16", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1.0 / 32768},
+        {"pcm24.aiff", "", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 1.0 / 8388608},
+        {"float.aif", "--format float", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, 0.0},
+        {"vorbis.ogg", "", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 0.05},
+        {"vorbis.oga", "", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 0.05},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path output = directory / c.name;
+        const RunResult result = run("render -P 1 --tail 0.1 " + std::string(c.options) + " " +
+                                     quoted(TELLIMOR_PATH) + " " + quoted(input) + " " + quoted(output));
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(infoOf(output).format, c.format);
+        host::MonoAudio audio;
+        ASSERT_TRUE(host::readMono(output.string(), audio, error)) << error;
+        ASSERT_EQ(audio.samples.size(), expected.samples.size());
+        double worst = 0.0;
+        for (std::size_t i = 0; i < audio.samples.size(); ++i) {
+            worst = std::max(worst, std::fabs(static_cast<double>(audio.samples[i]) - expected.samples[i]));
+        }
+        EXPECT_LE(worst, c.tolerance);
+    }
+    // A name no format goes by, or a sample format its container cannot hold, writes nothing.
+    const std::pair<const char*, const char*> refused[] = {
+        {"", "out.mp3"}, {"", "out"}, {"--format float", "out.flac"}, {"--format 24", "out.ogg"},
+        {"--format 8", "out.wav"}};
+    for (const auto& [options, name] : refused) {
+        const RunResult result =
+            run("render " + std::string(options) + " " + quoted(TELLIMOR_PATH) + " " + quoted(directory / name));
+        EXPECT_EQ(result.exitCode, 2) << name << result.output;
+        EXPECT_FALSE(fs::exists(directory / name)) << name;
+    }
+}
+
 TEST_F(VstHost, AccumulatingAndReplacingEntriesRenderTheSame) {
     const fs::path input = writeInput("in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
     const fs::path replacing = directory / "replacing.wav";
@@ -206,6 +261,7 @@ TEST_F(VstHost, HelpForTheToolAndEachCommand) {
         {"render --help", "--accumulate"},
         {"screenshot --help", "private Xvfb"},
         {"edit --help", "Ctrl-C"},
+        {"--version", "vsthost " SUITE_VERSION "\n"},
     };
     for (const auto& c : cases) {
         const RunResult result = run(c.arguments);

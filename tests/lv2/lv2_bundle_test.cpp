@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -271,6 +272,10 @@ TEST_P(Lv2Plugin, Lv2infoShowsPortsRangesPresetsAndEditorWithoutWarning) {
     EXPECT_EQ(shows("Has latency:       yes"), expectedLatency(GetParam()) > 0);
     EXPECT_TRUE(shows("\t\t" + uriOf(GetParam()) + "#ui\n\t\t\tClass:  http://lv2plug.in/ns/extensions/ui#X11UI\n"));
     EXPECT_TRUE(shows("/" + GetParam() + ".lv2/" + GetParam() + "_ui.so\n"));
+    // The suite's version, as the release and LV2's minor and micro versions.
+    std::ifstream turtle(std::string(LV2_DIRECTORY) + "/" + GetParam() + ".lv2/" + GetParam() + ".ttl");
+    const std::string description((std::istreambuf_iterator<char>(turtle)), std::istreambuf_iterator<char>());
+    EXPECT_NE(description.find("doap:revision \"" SUITE_VERSION "\""), std::string::npos);
 }
 
 // Defaults and preset values load as exactly the 32-bit values the VST 2

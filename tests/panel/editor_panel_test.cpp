@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "panel/editor_panel.h"
 #include "tests/support/allocation_counter.h"
@@ -238,6 +239,55 @@ TEST_F(EditorPanelTest, OpeningAndClosingAThousandTimesLeavesNothingBehind) {
     EXPECT_EQ(testing_support::liveAllocations(), live);
     EXPECT_EQ(ScriptedPlatform::instance().windowsMade, 1001);
     EXPECT_TRUE(ScriptedPlatform::instance().windows.empty());
+}
+
+// An instance whose editor is closed holds only its effect's state: the
+// editor's size comes from the background's header, and no picture is loaded.
+TEST_F(EditorPanelTest, AThousandClosedEditorsLoadNoPicture) {
+    const std::size_t loads = toolkit_stand_ins::pictureLoads();
+    const std::size_t bytes = testing_support::liveBytes();
+    std::vector<std::unique_ptr<PanelOf<5>>> editors;
+    for (int i = 0; i < 1000; ++i) editors.push_back(std::make_unique<PanelOf<5>>());
+    EXPECT_EQ(toolkit_stand_ins::pictureLoads(), loads);
+    EXPECT_LT((testing_support::liveBytes() - bytes) / editors.size(), 4096u) << "bytes per instance";
+    ERect* rect = nullptr;
+    ASSERT_EQ(editors.back()->dispatch(vst2::effEditGetRect, 0, &rect), 1);
+    EXPECT_EQ(rect->right, 193);
+    EXPECT_EQ(rect->bottom, 271);
+}
+
+TEST_F(EditorPanelTest, OpenEditorsShareEachPictureAndTheLastCloseFreesThem) {
+    PanelOf<5> first;
+    PanelOf<5> second;
+    int secondHostWindow = 0;
+    // What a first open makes for good (the scripted window system's own lists).
+    first.openPainted(hostWindow());
+    second.openPainted(&secondHostWindow);
+    first.dispatch(vst2::effEditClose);
+    second.dispatch(vst2::effEditClose);
+    const std::size_t live = testing_support::liveAllocations();
+    const std::size_t loads = toolkit_stand_ins::pictureLoads();
+
+    ScriptedWindow* firstWindow = first.openPainted(hostWindow());
+    ScriptedWindow* secondWindow = second.openPainted(&secondHostWindow);
+    EXPECT_EQ(toolkit_stand_ins::pictureLoads(), loads + 3) << "each picture loaded once";
+    for (ScriptedWindow* window : {firstWindow, secondWindow}) {
+        EXPECT_EQ(window->screen().pixel(5, 5), kBackgroundPixel);
+        EXPECT_EQ(rowsShowing(window->screen(), 19, kHandlePixel), std::make_pair(157, 168));
+    }
+
+    first.dispatch(vst2::effEditClose);  // the other editor goes on drawing with them
+    second.effect.setParameter(0, 1.0f);
+    second.dispatch(vst2::effEditIdle);
+    EXPECT_EQ(rowsShowing(secondWindow->screen(), 19, kHandlePixel), std::make_pair(10, 21));
+    first.openPainted(hostWindow());
+    EXPECT_EQ(toolkit_stand_ins::pictureLoads(), loads + 3);
+
+    first.dispatch(vst2::effEditClose);
+    second.dispatch(vst2::effEditClose);
+    EXPECT_EQ(testing_support::liveAllocations(), live) << "the last close frees the pictures";
+    first.openPainted(hostWindow());
+    EXPECT_EQ(toolkit_stand_ins::pictureLoads(), loads + 6) << "and the next open loads them again";
 }
 
 TEST_F(EditorPanelTest, OpenThatRunsOutOfMemoryAnswersZeroAndLeavesNothing) {

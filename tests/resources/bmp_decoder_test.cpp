@@ -94,6 +94,7 @@ TEST(BmpDecoder, ReadsPaletteAndColourFilesInBothRowOrders) {
     const ValidCase cases[] = {
         {"24-bit bottom-up", colourFile(false), colourAt, 3, 2},
         {"24-bit top-down", colourFile(true), colourAt, 3, 2},
+        {"24-bit rows without padding", makeBmp(24, 4, 2, false, {}, colourAt), colourAt, 4, 2},
         {"8-bit bottom-up", paletteFile(false), fromPalette, 5, 2},
         {"8-bit top-down", paletteFile(true), fromPalette, 5, 2},
         {"8-bit, 256 entries",
@@ -106,6 +107,7 @@ TEST(BmpDecoder, ReadsPaletteAndColourFilesInBothRowOrders) {
         ASSERT_TRUE(toolkit::decodeBmp(testCase.file, image));
         ASSERT_EQ(image.width(), testCase.width);
         ASSERT_EQ(image.height(), testCase.height);
+        EXPECT_EQ(toolkit::bmpSize(testCase.file), (toolkit::Size{testCase.width, testCase.height}));
         for (int y = 0; y < testCase.height; ++y)
             for (int x = 0; x < testCase.width; ++x)
                 EXPECT_EQ(image.pixel(x, y), testCase.expected(x, y)) << x << ',' << y;
@@ -115,6 +117,7 @@ TEST(BmpDecoder, ReadsPaletteAndColourFilesInBothRowOrders) {
 struct BadCase {
     const char* name;
     std::function<void(Bytes&)> spoil;
+    bool headersRefused = true;  // else only the pixels are bad, and the size can be read
 };
 
 TEST(BmpDecoder, RefusesMalformedFilesWithoutReadingPastThem) {
@@ -160,7 +163,8 @@ TEST(BmpDecoder, RefusesMalformedFilesWithoutReadingPastThem) {
          [](Bytes& file) {
              const std::size_t pixelsAt = file.size() - 16;  // two rows of 8 bytes
              file[pixelsAt] = 3;
-         }},
+         },
+         false},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -171,6 +175,7 @@ TEST(BmpDecoder, RefusesMalformedFilesWithoutReadingPastThem) {
         toolkit::SoftwareRaster image(4, 4);
         EXPECT_FALSE(toolkit::decodeBmp(exact, image));
         EXPECT_TRUE(image.empty());
+        EXPECT_EQ(toolkit::bmpSize(exact), (testCase.headersRefused ? toolkit::Size{} : toolkit::Size{5, 2}));
     }
 }
 
@@ -200,6 +205,11 @@ TEST(EmbeddedBitmapResources, FindsTheLow16BitsOfTheIdAndAnswersFalseForAMissing
     EXPECT_EQ(image.width(), 5);
     EXPECT_FALSE(toolkit::loadBitmapResource(129, image));
     EXPECT_TRUE(image.empty());
+
+    // The sizes, from the headers alone.
+    EXPECT_EQ(toolkit::bitmapResourceSize(0x7FFF0080), (toolkit::Size{3, 2}));
+    EXPECT_EQ(toolkit::bitmapResourceSize(130), (toolkit::Size{5, 2}));
+    EXPECT_EQ(toolkit::bitmapResourceSize(129), toolkit::Size{});
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ TEST(PluginPictures, TableHoldsBackgroundTrackAndHandleOfTheEditorsSizes) {
         ASSERT_TRUE(toolkit::loadBitmapResource(picture.id, image));
         EXPECT_EQ(image.width(), picture.width);
         EXPECT_EQ(image.height(), picture.height);
+        EXPECT_EQ(toolkit::bitmapResourceSize(picture.id), (toolkit::Size{picture.width, picture.height}));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "tests/support/allocation_counter.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -9,6 +11,7 @@ namespace {
 std::atomic<std::size_t> count{0};
 std::atomic<std::size_t> failCountdown{0};
 std::atomic<std::size_t> live{0};
+std::atomic<std::size_t> bytes{0};
 
 void* allocate(std::size_t size) {
     count.fetch_add(1, std::memory_order_relaxed);
@@ -19,6 +22,7 @@ void* allocate(std::size_t size) {
     }
     if (void* memory = std::malloc(size == 0 ? 1 : size)) {
         live.fetch_add(1, std::memory_order_relaxed);
+        bytes.fetch_add(malloc_usable_size(memory), std::memory_order_relaxed);
         return memory;
     }
     throw std::bad_alloc();
@@ -27,6 +31,7 @@ void* allocate(std::size_t size) {
 void release(void* memory) {
     if (memory == nullptr) return;
     live.fetch_sub(1, std::memory_order_relaxed);
+    bytes.fetch_sub(malloc_usable_size(memory), std::memory_order_relaxed);
     std::free(memory);
 }
 
@@ -37,6 +42,8 @@ namespace testing_support {
 std::size_t allocationCount() { return count.load(std::memory_order_relaxed); }
 
 std::size_t liveAllocations() { return live.load(std::memory_order_relaxed); }
+
+std::size_t liveBytes() { return bytes.load(std::memory_order_relaxed); }
 
 void failAllocationAfter(std::size_t n) { failCountdown.store(n, std::memory_order_relaxed); }
 

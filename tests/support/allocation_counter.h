@@ -10,6 +10,8 @@ std::size_t allocationCount();
 
 // Allocations made and not yet freed.
 std::size_t liveAllocations();
+// Their bytes, as the allocator counts them (each rounded up to its block).
+std::size_t liveBytes();
 
 // Makes the allocation `n` calls from now fail with std::bad_alloc (1 = the
 // next one); 0 disarms.

@@ -140,7 +140,7 @@ TEST_F(EditorWindowTest, RemovingKeepsTheOrderAndLeavesTheWidgetAlive) {
 }
 
 TEST_F(EditorWindowTest, PaintDrawsBackgroundThenWidgetsInOrderAndShowsAll) {
-    auto* background = new toolkit::ResourceBitmap(128);
+    auto* background = toolkit::ResourceBitmap::shared(128);
     editorWindow->setBackground(background);
     background->release();  // the window keeps its own reference
     window->paint();

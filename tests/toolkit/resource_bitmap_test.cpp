@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/allocation_counter.h"
@@ -43,12 +44,12 @@ protected:
 
 TEST_F(ResourceBitmapTest, LoadsItsPictureAndAMissingOneDrawsNothing) {
     toolkit_stand_ins::registerPicture(kHandle, pictureOf({"rgb", "b#r"}));
-    auto* handle = new ResourceBitmap(kHandle);
+    auto* handle = ResourceBitmap::shared(kHandle);
     EXPECT_EQ(handle->width(), 3);
     EXPECT_EQ(handle->height(), 2);
     EXPECT_EQ(handle->resourceId(), kHandle);
 
-    auto* missing = new ResourceBitmap(129);
+    auto* missing = ResourceBitmap::shared(129);
     auto* imageless = new ResourceBitmap(7, 5);
     EXPECT_EQ(missing->width(), 0);
     EXPECT_EQ(missing->height(), 0);
@@ -71,12 +72,64 @@ TEST_F(ResourceBitmapTest, LoadsItsPictureAndAMissingOneDrawsNothing) {
 TEST_F(ResourceBitmapTest, LastReleaseDestroysIt) {
     toolkit_stand_ins::registerPicture(kHandle, pictureOf({"rgb", "b#r"}));
     const std::size_t before = testing_support::liveAllocations();
-    auto* bitmap = new ResourceBitmap(kHandle);
+    auto* bitmap = ResourceBitmap::shared(kHandle);
     bitmap->retain();
     bitmap->release();
     EXPECT_GT(testing_support::liveAllocations(), before) << "one reference left";
     bitmap->release();
     EXPECT_EQ(testing_support::liveAllocations(), before);
+}
+
+TEST_F(ResourceBitmapTest, OneBitmapPerPictureWhileAnyoneHoldsIt) {
+    toolkit_stand_ins::registerPicture(kHandle, pictureOf({"#r#", "g##"}));
+    toolkit_stand_ins::registerPicture(129, pictureOf({"rg"}));
+    const std::size_t loads = toolkit_stand_ins::pictureLoads();
+    ResourceBitmap* first = ResourceBitmap::shared(kHandle);
+    ResourceBitmap* again = ResourceBitmap::shared(kHandle | 0x10000);  // only the low 16 bits count
+    ResourceBitmap* track = ResourceBitmap::shared(129);
+    EXPECT_EQ(again, first);
+    EXPECT_NE(track, first);
+    EXPECT_EQ(toolkit_stand_ins::pictureLoads(), loads + 2);
+    EXPECT_EQ(ResourceBitmap::sizeOf(kHandle), (Size{3, 2})) << "read without loading";
+    EXPECT_EQ(toolkit_stand_ins::pictureLoads(), loads + 2);
+
+    // The mask belongs to the picture: made once for every holder.
+    SoftwareRaster window(3, 2, colors::blue);
+    PaintContext context(window, nullptr, nullptr);
+    first->drawTransparent(context, {0, 0, 3, 2}, {0, 0});
+    EXPECT_TRUE(again->hasTransparencyMask());
+
+    first->release();
+    again->drawTransparent(context, {0, 0, 3, 2}, {0, 0});  // still held once
+    again->release();
+    track->release();
+    ResourceBitmap* fresh = ResourceBitmap::shared(kHandle);
+    EXPECT_EQ(toolkit_stand_ins::pictureLoads(), loads + 3) << "all let go: loaded again";
+    EXPECT_FALSE(fresh->hasTransparencyMask());
+    fresh->release();
+}
+
+// Some hosts open the editors of two instances on different interface threads.
+TEST_F(ResourceBitmapTest, ThreadsShareDrawAndLetGoOfOnePicture) {
+    toolkit_stand_ins::registerPicture(kHandle, pictureOf({"#r#", "g##"}));
+    const std::size_t live = testing_support::liveAllocations();
+    const auto editorThread = [] {
+        SoftwareRaster window(3, 2, colors::blue);
+        PaintContext context(window, nullptr, nullptr);
+        for (int round = 0; round < 2000; ++round) {
+            ResourceBitmap* bitmap = ResourceBitmap::shared(kHandle);
+            bitmap->retain();  // as a widget does
+            bitmap->drawTransparent(context, {0, 0, 3, 2}, {0, 0});
+            bitmap->release();
+            bitmap->release();
+        }
+        EXPECT_EQ(art(window), (Art{"brb", "gbb"}));
+    };
+    std::thread one(editorThread);
+    std::thread other(editorThread);
+    one.join();
+    other.join();
+    EXPECT_EQ(testing_support::liveAllocations(), live);
 }
 
 TEST_F(ResourceBitmapTest, TransparentDrawKeepsTheWindowUnderWhitePixels) {
@@ -91,7 +144,7 @@ TEST_F(ResourceBitmapTest, TransparentDrawKeepsTheWindowUnderWhitePixels) {
     };
     for (const auto& transparentCase : cases) {
         toolkit_stand_ins::registerPicture(kHandle, pictureOf(transparentCase.picture));
-        auto* bitmap = new ResourceBitmap(kHandle);
+        auto* bitmap = ResourceBitmap::shared(kHandle);
         SoftwareRaster transparent(5, 4, colors::blue);
         PaintContext context(transparent, nullptr, nullptr);
         bitmap->drawTransparent(context, {1, 1, 4, 3}, {0, 0});
@@ -102,7 +155,7 @@ TEST_F(ResourceBitmapTest, TransparentDrawKeepsTheWindowUnderWhitePixels) {
 
 TEST_F(ResourceBitmapTest, MaskIsMadeOnceOnTheFirstTransparentDraw) {
     toolkit_stand_ins::registerPicture(kHandle, pictureOf({"#r#", "g##"}));
-    auto* bitmap = new ResourceBitmap(kHandle);
+    auto* bitmap = ResourceBitmap::shared(kHandle);
     SoftwareRaster window(3, 2, colors::blue);
     PaintContext context(window, nullptr, nullptr);
 
@@ -122,7 +175,7 @@ TEST_F(ResourceBitmapTest, MaskIsMadeOnceOnTheFirstTransparentDraw) {
 
 TEST_F(ResourceBitmapTest, WithoutMemoryForTheMaskTheDrawSkipsAndTheNextOneWorks) {
     toolkit_stand_ins::registerPicture(kHandle, pictureOf({"#r"}));
-    auto* bitmap = new ResourceBitmap(kHandle);
+    auto* bitmap = ResourceBitmap::shared(kHandle);
     SoftwareRaster window(2, 1, colors::blue);
     PaintContext context(window, nullptr, nullptr);
     testing_support::failAllocationAfter(1);

@@ -1,5 +1,6 @@
 #include "tests/toolkit/stand_in_resources.h"
 
+#include <atomic>
 #include <map>
 
 #include "toolkit/bitmap_resources.h"
@@ -13,6 +14,13 @@ std::map<std::int32_t, toolkit::SoftwareRaster>& pictures() {
     return registered;
 }
 
+std::atomic<std::size_t> loads{0};
+
+const toolkit::SoftwareRaster* find(std::int32_t id) {
+    const auto found = pictures().find(id & 0xFFFF);
+    return found != pictures().end() ? &found->second : nullptr;
+}
+
 }  // namespace
 
 void registerPicture(std::int32_t id, const toolkit::SoftwareRaster& picture) {
@@ -21,18 +29,22 @@ void registerPicture(std::int32_t id, const toolkit::SoftwareRaster& picture) {
 
 void clearPictures() { pictures().clear(); }
 
+std::size_t pictureLoads() { return loads.load(std::memory_order_relaxed); }
+
 }  // namespace toolkit_stand_ins
 
 namespace toolkit {
 
 bool loadBitmapResource(std::int32_t id, SoftwareRaster& image) {
-    const auto found = toolkit_stand_ins::pictures().find(id & 0xFFFF);
-    if (found == toolkit_stand_ins::pictures().end()) {
-        image = SoftwareRaster();
-        return false;
-    }
-    image = found->second;
-    return true;
+    toolkit_stand_ins::loads.fetch_add(1, std::memory_order_relaxed);
+    const SoftwareRaster* picture = toolkit_stand_ins::find(id);
+    image = picture != nullptr ? *picture : SoftwareRaster();
+    return picture != nullptr;
+}
+
+Size bitmapResourceSize(std::int32_t id) {
+    const SoftwareRaster* picture = toolkit_stand_ins::find(id);
+    return picture != nullptr ? Size{picture->width(), picture->height()} : Size{};
 }
 
 }  // namespace toolkit

@@ -2,6 +2,9 @@
 // each library registers a window class of its own, named from its module
 // handle; both editors paint; a press and drag on a slider of the first is
 // reported with audioMasterAutomate; a class goes away with its last window.
+// Then two instances of one library, whose editors share its pictures: both
+// show the same picture, and the one left open repaints it after the other
+// closed.
 //
 // usage: editor_test.exe FIRST.dll SECOND.dll   (run under Wine, with a display)
 #include <windows.h>
@@ -160,7 +163,23 @@ int main(int argc, char** argv) {
     }
     check(!classRegistered(second.module, secondClass), "the second class is gone with its last window");
 
-    for (const Loaded& plugin : {first, second}) {
+    const Loaded twin = load(argv[2]);
+    check(twin.effect != nullptr, "a second instance of the second library loads");
+    if (twin.effect == nullptr) return 1;
+    {
+        auto oneEditor = std::make_unique<bridge::EditorHost>(second.effect, 0, 0);
+        bridge::EditorHost twinEditor(twin.effect, 400, 0);
+        oneEditor->run(300);
+        twinEditor.run(300);
+        const std::vector<std::uint32_t> picture = twinEditor.grab();
+        check(colours(picture) > 8 && oneEditor->grab() == picture, "two instances' editors show the same picture");
+        oneEditor.reset();
+        InvalidateRect(GetWindow(twinEditor.window(), GW_CHILD), nullptr, FALSE);
+        twinEditor.run(300);
+        check(twinEditor.grab() == picture, "the editor left open repaints it after the other closed");
+    }
+
+    for (const Loaded& plugin : {first, second, twin}) {
         plugin.effect->dispatcher(plugin.effect, vst2::effClose, 0, 0, nullptr, 0.0f);
         FreeLibrary(plugin.module);
     }

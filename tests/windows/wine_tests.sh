@@ -4,9 +4,10 @@
 # parameters and programs, a render of the demo signal through every program
 # (and through one preset of each CLAP library), sample for sample, and the
 # editor's picture, pixel for pixel; two editors in one process (window
-# classes, a drag reported to the host) and vsthost edit through the bridge;
-# a third-party style plug-in that leans on the host's answers, as a DLL and
-# as a Linux library; then vsthost's errors for DLLs and bridges that misbehave.
+# classes, a drag reported to the host, two instances sharing pictures) and
+# vsthost edit through the bridge; a third-party style plug-in that leans on
+# the host's answers, as a DLL and as a Linux library; then vsthost's errors
+# for DLLs and bridges that misbehave.
 #
 # usage: wine_tests.sh VSTHOST LINUX_PLUGIN_DIR WIN32_BUILD_DIR WIN64_BUILD_DIR WORK_DIR LINUX_TEST_PLUGIN_DIR
 # Wine runs in WORK_DIR/wineprefix (made on first use) unless WINEPREFIX is set.
@@ -234,7 +235,7 @@ else
 fi
 rm -f "$work/third-party-linux.png"
 
-echo "== two plug-ins' editors in one Windows process: window classes, painting, a drag"
+echo "== two plug-ins' editors in one Windows process: window classes, painting, a drag; two instances of one"
 declare -A editor_pair=([32]="Hollistra Quorvane" [64]="Tellimor Ambrelic")
 for width in 32 64; do
     read -r first second <<<"${editor_pair[$width]}"

@@ -12,4 +12,8 @@ namespace toolkit {
 // a malformed or truncated file; never reads outside `file`.
 bool decodeBmp(std::span<const unsigned char> file, SoftwareRaster& image);
 
+// The size decodeBmp would give, from the headers alone (nothing is
+// allocated); 0 × 0 for a file whose headers it refuses.
+Size bmpSize(std::span<const unsigned char> file);
+
 }  // namespace toolkit

@@ -5,15 +5,29 @@
 #include "toolkit/platform/bmp_decoder.h"
 
 namespace toolkit {
+namespace {
 
-bool loadBitmapResource(std::int32_t id, SoftwareRaster& image) {
-    // Resource ids are 16 bits wide; the higher bits of the argument do not count.
+// The linked-in file of picture `id`, or null. Resource ids are 16 bits
+// wide; the higher bits of the argument do not count.
+const resources::EmbeddedBitmap* findBitmap(std::int32_t id) {
     const std::int32_t resourceId = id & 0xFFFF;
     for (const auto& bitmap : resources::embeddedBitmaps()) {
-        if (bitmap.id == resourceId) return decodeBmp({bitmap.data, bitmap.size}, image);
+        if (bitmap.id == resourceId) return &bitmap;
     }
+    return nullptr;
+}
+
+}  // namespace
+
+bool loadBitmapResource(std::int32_t id, SoftwareRaster& image) {
+    if (const auto* bitmap = findBitmap(id)) return decodeBmp({bitmap->data, bitmap->size}, image);
     image = SoftwareRaster{};
     return false;
+}
+
+Size bitmapResourceSize(std::int32_t id) {
+    const auto* bitmap = findBitmap(id);
+    return bitmap != nullptr ? bmpSize({bitmap->data, bitmap->size}) : Size{};
 }
 
 }  // namespace toolkit

@@ -19,14 +19,24 @@ namespace {
 HINSTANCE pluginModule() { return static_cast<HINSTANCE>(shell::moduleHandle()); }
 
 // The class is registered with the first window of the library and
-// unregistered after its last one. Only the host's interface thread makes
-// and destroys windows.
+// unregistered after its last one. Some hosts make the windows of different
+// instances on different interface threads: the count changes under a lock.
+SRWLOCK classLock = SRWLOCK_INIT;
 int classUsers = 0;
 char className[32] = {};
+
+class ClassLockHeld {
+public:
+    ClassLockHeld() { AcquireSRWLockExclusive(&classLock); }
+    ~ClassLockHeld() { ReleaseSRWLockExclusive(&classLock); }
+    ClassLockHeld(const ClassLockHeld&) = delete;
+    ClassLockHeld& operator=(const ClassLockHeld&) = delete;
+};
 
 LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 bool acquireWindowClass() {
+    const ClassLockHeld lock;
     if (classUsers == 0) {
         std::snprintf(className, sizeof className, "Plugin%08llx",
                       static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(pluginModule())));
@@ -43,6 +53,7 @@ bool acquireWindowClass() {
 }
 
 void releaseWindowClass() {
+    const ClassLockHeld lock;
     if (classUsers == 1) UnregisterClassA(className, pluginModule());
     if (classUsers > 0) --classUsers;
 }

@@ -1,48 +1,62 @@
 #include "toolkit/platform/x11_error_trap.h"
 
-#include <atomic>
+#include <mutex>
 
 namespace toolkit {
 namespace {
 
-std::atomic<X11ErrorTrap*> activeTrap{nullptr};
-std::atomic<unsigned long> trappedErrors{0};
-std::atomic<Display*> trappedDisplay{nullptr};
-std::atomic<XErrorHandler> hostHandler{nullptr};
-
-// Counts errors of the trapped connection; errors of other connections (the
-// host's own) go to the handler that was installed before.
-int handleError(Display* display, XErrorEvent* error) {
-    if (display == trappedDisplay.load(std::memory_order_relaxed)) {
-        trappedErrors.fetch_add(1, std::memory_order_relaxed);
-        return 0;
-    }
-    const XErrorHandler previous = hostHandler.load(std::memory_order_relaxed);
-    return previous != nullptr ? previous(display, error) : 0;
-}
+// The error handler is one for the whole process: installed by the first
+// live trap on any thread, the host's put back when the last one ends. Xlib
+// calls it without holding any lock of its own that the traps take.
+std::mutex trapsLock;
+X11ErrorTrap* newestTrap = nullptr;  // every live trap, through `older`
+XErrorHandler hostHandler = nullptr;
 
 }  // namespace
 
-X11ErrorTrap::X11ErrorTrap(Display* connection)
-    : display(connection),
-      previousHandler(XSetErrorHandler(handleError)),
-      enclosing(activeTrap.exchange(this, std::memory_order_relaxed)),
-      errorsAtStart(trappedErrors.load(std::memory_order_relaxed)) {
-    if (enclosing == nullptr) hostHandler.store(previousHandler, std::memory_order_relaxed);
-    trappedDisplay.store(display, std::memory_order_relaxed);
+// Counts an error for every live trap of its connection; errors of other
+// connections (the host's own) go to the handler that was installed before.
+int X11ErrorTrap::handleError(Display* errorDisplay, XErrorEvent* error) {
+    XErrorHandler host = nullptr;
+    {
+        const std::lock_guard lock(trapsLock);
+        bool trapped = false;
+        for (X11ErrorTrap* trap = newestTrap; trap != nullptr; trap = trap->older) {
+            if (trap->display != errorDisplay) continue;
+            ++trap->errors;
+            trapped = true;
+        }
+        if (trapped) return 0;
+        host = hostHandler;
+    }
+    return host != nullptr ? host(errorDisplay, error) : 0;
+}
+
+X11ErrorTrap::X11ErrorTrap(Display* connection) : display(connection) {
+    const std::lock_guard lock(trapsLock);
+    older = newestTrap;
+    newestTrap = this;
+    if (older == nullptr) hostHandler = XSetErrorHandler(handleError);
 }
 
 X11ErrorTrap::~X11ErrorTrap() {
     if (pending) XSync(display, False);
-    activeTrap.store(enclosing, std::memory_order_relaxed);
-    trappedDisplay.store(enclosing != nullptr ? enclosing->display : nullptr, std::memory_order_relaxed);
-    XSetErrorHandler(previousHandler);
+    const std::lock_guard lock(trapsLock);
+    // Traps of different threads end in any order.
+    for (X11ErrorTrap** link = &newestTrap; *link != nullptr; link = &(*link)->older) {
+        if (*link == this) {
+            *link = older;
+            break;
+        }
+    }
+    if (newestTrap == nullptr) XSetErrorHandler(hostHandler);
 }
 
 bool X11ErrorTrap::sync() {
     XSync(display, False);
     pending = false;
-    return trappedErrors.load(std::memory_order_relaxed) == errorsAtStart;
+    const std::lock_guard lock(trapsLock);
+    return errors == 0;
 }
 
 }  // namespace toolkit

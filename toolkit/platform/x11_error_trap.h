@@ -1,6 +1,9 @@
 // Keeps X protocol errors of the editor's own requests away from the host's
 // error handler (Xlib's default one ends the process). Installed only around
-// the editor's calls; the host's handler is back when the trap ends.
+// the editor's calls; the host's handler is back when the last trap ends.
+// Editors on different interface threads (some hosts run instances so) trap
+// their own connections at the same time: each trap counts the errors of its
+// connection, and the handler stays installed while any trap is alive.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -21,11 +24,13 @@ public:
     void settled() { pending = false; }
 
 private:
+    static int handleError(Display* display, XErrorEvent* error);
+
     Display* display;
-    XErrorHandler previousHandler;
-    X11ErrorTrap* enclosing;
-    unsigned long errorsAtStart;
     bool pending = true;
+    // Under the traps' lock: the list of live traps, and this one's count.
+    X11ErrorTrap* older = nullptr;
+    unsigned long errors = 0;
 };
 
 }  // namespace toolkit
