@@ -33,6 +33,7 @@ set_target_properties(plugin_formats PROPERTIES CXX_VISIBILITY_PRESET hidden VIS
 
 include(${CMAKE_CURRENT_LIST_DIR}/Lv2Bundle.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/ClapBundle.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/Vst3Bundle.cmake)
 
 set(PLUGIN_EXPORTS_MAP ${PROJECT_SOURCE_DIR}/cmake/plugin-exports.map)
 set(PLUGIN_EXPORTS_DEF ${PROJECT_SOURCE_DIR}/cmake/plugin-exports.def)
@@ -45,14 +46,10 @@ else()
     set(PLUGIN_EDITOR_LIBRARIES toolkit toolkit_platform_x11 toolkit_bitmaps_embedded embedded_fonts)
 endif()
 
-# link_plugin_editor(<Name> [<target>]): the editor panel with <Name>'s
-# pictures in <target> (the library <Name> unless given), or, where a piece
-# of it is not built, no editor (the record then announces none).
-function(link_plugin_editor name)
-    set(target ${name})
-    if(ARGC GREATER 1)
-        set(target ${ARGV1})
-    endif()
+# link_plugin_editor(<target> <Name>): the editor panel with plug-in <Name>'s
+# pictures, or, where a piece of it is not built, no editor (the record then
+# announces none).
+function(link_plugin_editor target name)
     set(missing)
     foreach(library IN LISTS PLUGIN_EDITOR_LIBRARIES)
         if(NOT TARGET ${library})
@@ -65,7 +62,7 @@ function(link_plugin_editor name)
     endif()
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/shell/editor_factory.cpp)
     target_link_libraries(${target} PRIVATE ${PLUGIN_EDITOR_LIBRARIES})
-    add_plugin_pictures(${name} ${target})
+    add_plugin_pictures(${target} ${name})
 endfunction()
 
 # limit_exports(<target> <version script> <module definition file>): the
@@ -88,7 +85,7 @@ function(add_plugin name)
     add_library(${name} MODULE ${PLUGIN_SHELL_SOURCES} ${PLUGIN_SOURCES})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE project_warnings ${PLUGIN_LIBRARIES})
-    link_plugin_editor(${name})
+    link_plugin_editor(${name} ${name})
     set_target_properties(${name} PROPERTIES
         PREFIX ""
         OUTPUT_NAME ${name}
@@ -98,5 +95,6 @@ function(add_plugin name)
     limit_exports(${name} ${PLUGIN_EXPORTS_MAP} ${PLUGIN_EXPORTS_DEF})
     set_property(GLOBAL APPEND PROPERTY PROJECT_PLUGINS ${name})
     add_lv2_bundle(${name} SOURCES ${PLUGIN_SOURCES} LIBRARIES ${PLUGIN_LIBRARIES})
+    add_vst3_bundle(${name} SOURCES ${PLUGIN_SOURCES} LIBRARIES ${PLUGIN_LIBRARIES})
     add_clap_plugin(${name} SOURCES ${PLUGIN_SOURCES} LIBRARIES ${PLUGIN_LIBRARIES})
 endfunction()

@@ -30,7 +30,7 @@ function(add_clap_plugin name)
     target_compile_definitions(${target} PRIVATE CLAP_PLUGIN_NAME="${name}")
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PRIVATE project_warnings plugin_formats ${CLAP_LIBRARIES})
-    link_plugin_editor(${name} ${target})
+    link_plugin_editor(${target} ${name})
     set_target_properties(${target} PROPERTIES
         PREFIX ""
         SUFFIX ".clap"

@@ -32,6 +32,16 @@ foreach(bundle IN LISTS lv2_bundles)
             FILES_MATCHING PATTERN "*.ttl")
 endforeach()
 
+get_property(vst3_bundles GLOBAL PROPERTY PROJECT_VST3_BUNDLES)
+foreach(bundle IN LISTS vst3_bundles)
+    set(contents lib/vst3/${bundle}.vst3/Contents)
+    install(TARGETS ${bundle}_vst3 LIBRARY DESTINATION ${contents}/${VST3_ARCHITECTURE} COMPONENT vst3)
+    if(NOT CMAKE_CROSSCOMPILING)
+        install(FILES ${VST3_OUTPUT_DIRECTORY}/${bundle}.vst3/Contents/Resources/moduleinfo.json
+                DESTINATION ${contents}/Resources COMPONENT vst3)
+    endif()
+endforeach()
+
 if(TARGET vsthost)
     install(TARGETS vsthost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT host)
     install(FILES packaging/vsthost.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT host)

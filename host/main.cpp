@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -25,6 +26,7 @@
 #include "host/png_file.h"
 #include "host/private_x_server.h"
 #include "host/render.h"
+#include "host/vst3_plugin.h"
 
 namespace {
 
@@ -49,6 +51,9 @@ constexpr std::string_view kRenderUsage =
     "  --program N, -P N     select program N first\n"
     "  --param I=V, -p I=V   set parameter I to V, 0 to 1 (after the program; repeatable)\n"
     "  --block N             block size in samples (default 512)\n"
+    "  --automate F:I=V      set parameter I to V at frame F, inside its block where\n"
+    "                        the plug-in takes timed changes (VST 3), else between\n"
+    "                        two pieces of the block (repeatable; F:P=N selects program N)\n"
     "  --accumulate          use the accumulating entry instead of the replacing one\n"
     "  --format F            samples of OUT: float, 24 or 16 (where its format allows)\n"
     "  --tail SECONDS        silence appended so echoes ring out (default 1)\n";
@@ -84,8 +89,9 @@ constexpr std::string_view kCommandsUsage =
     "       vsthost --version\n"
     "\n"
     "Loads a VST 2 plug-in library as a host does: a Linux .so, or a Windows\n"
-    "DLL run under Wine through vstbridge32.exe or vstbridge64.exe; or a CLAP\n"
-    "library (.clap, Linux or Windows) through its first plug-in.\n"
+    "DLL run under Wine through vstbridge32.exe or vstbridge64.exe; or a VST 3\n"
+    "bundle (NAME.vst3, its Linux library in process, its Windows one under Wine);\n"
+    "or a CLAP library (.clap, Linux or Windows) through its first plug-in.\n"
     "  info        shows the plug-in's record, parameters and programs\n"
     "  render      runs an audio file, or a built-in demo signal, through the plug-in\n"
     "  screenshot  writes a picture of the plug-in's editor\n"
@@ -166,6 +172,40 @@ std::string chunkRoundTrip(host::Plugin& plugin) {
     return std::to_string(size) + " bytes (program), " + (taken ? "taken back" : "refused when handed back");
 }
 
+// The VST 2 record's own fields.
+void printRecordFacts(host::Plugin& plugin) {
+    AEffect& r = plugin.record();
+    std::printf("magic          0x%08X (%s)\n", static_cast<unsigned>(r.magic), fourCharacters(r.magic).c_str());
+    std::printf("uniqueID       0x%08X (%s)\n", static_cast<unsigned>(r.uniqueID),
+                fourCharacters(r.uniqueID).c_str());
+    std::printf("version        %d\n", r.version);
+    std::printf("VST version    %ld\n", static_cast<long>(plugin.dispatch(effGetVstVersion)));
+    std::printf("category       %ld\n", static_cast<long>(plugin.dispatch(effGetPlugCategory)));
+    std::printf("inputs         %d\n", r.numInputs);
+    std::printf("outputs        %d\n", r.numOutputs);
+    std::printf("flags          0x%X (%s)\n", static_cast<unsigned>(r.flags), flagNames(r.flags).c_str());
+    if ((r.flags & effFlagsProgramChunks) != 0) std::printf("chunk          %s\n", chunkRoundTrip(plugin).c_str());
+}
+
+// What a VST 3 plug-in's factory and interfaces tell, then its flags as the
+// proxy record carries them and a round trip of its state.
+void printVst3Facts(host::Plugin& plugin) {
+    const struct {
+        const char* label;
+        host::Vst3Fact fact;
+    } facts[] = {{"class ID", host::classIdFact},       {"category", host::categoryFact},
+                 {"subcategories", host::subCategoriesFact}, {"version", host::classVersionFact},
+                 {"SDK version", host::sdkVersionFact}, {"buses", host::busesFact},
+                 {"latency", host::latencyFact},        {"tail", host::tailFact},
+                 {"units", host::unitsFact}};
+    for (const auto& [label, fact] : facts) {
+        std::printf("%-14s %s\n", label, plugin.text(host::kVst3FactOpcode, fact).c_str());
+    }
+    const std::int32_t flags = plugin.record().flags;
+    std::printf("flags          0x%X (%s)\n", static_cast<unsigned>(flags), flagNames(flags).c_str());
+    std::printf("state          %s\n", chunkRoundTrip(plugin).c_str());
+}
+
 int showInfo(const std::string& path) {
     if (host::isClapLibrary(path) && !host::isWindowsLibrary(path)) return host::showClapInfo(path);
     std::string error;
@@ -179,16 +219,11 @@ int showInfo(const std::string& path) {
         const std::string answer = plugin->text(opcode);
         if (!answer.empty()) std::printf("%-14s %s\n", label, answer.c_str());
     }
-    std::printf("magic          0x%08X (%s)\n", static_cast<unsigned>(r.magic), fourCharacters(r.magic).c_str());
-    std::printf("uniqueID       0x%08X (%s)\n", static_cast<unsigned>(r.uniqueID),
-                fourCharacters(r.uniqueID).c_str());
-    std::printf("version        %d\n", r.version);
-    std::printf("VST version    %ld\n", static_cast<long>(plugin->dispatch(effGetVstVersion)));
-    std::printf("category       %ld\n", static_cast<long>(plugin->dispatch(effGetPlugCategory)));
-    std::printf("inputs         %d\n", r.numInputs);
-    std::printf("outputs        %d\n", r.numOutputs);
-    std::printf("flags          0x%X (%s)\n", static_cast<unsigned>(r.flags), flagNames(r.flags).c_str());
-    if ((r.flags & effFlagsProgramChunks) != 0) std::printf("chunk          %s\n", chunkRoundTrip(*plugin).c_str());
+    if (host::isVst3Path(path)) {
+        printVst3Facts(*plugin);
+    } else {
+        printRecordFacts(*plugin);
+    }
     std::printf("initialDelay   %d\n", r.initialDelay);
     std::printf("ioRatio        %g\n", static_cast<double>(r.ioRatio));
     // Parameters as the plug-in starts; listing the programs selects each.
@@ -313,6 +348,11 @@ int render(const RenderOptions& options) {
     if (!plugin) return fail(error);
 
     if (const auto problem = applySetup(*plugin, options.setup)) return fail(*problem);
+    for (const host::ScheduledChange& change : options.settings.changes) {
+        const auto problem = change.program ? missing("program", change.index, plugin->record().numPrograms)
+                                            : missing("parameter", change.index, plugin->record().numParams);
+        if (problem) return fail(*problem);
+    }
 
     if (const std::string problem = host::renderProblem(plugin->record(), options.settings); !problem.empty()) {
         return fail("cannot render through '" + pluginPath + "': " + problem);
@@ -328,7 +368,8 @@ int render(const RenderOptions& options) {
     {
         ProgressBar bar(isatty(STDERR_FILENO) != 0);
         out = host::renderThrough(plugin->record(), audio.samples, options.settings,
-                                  [&bar](double done) { bar.update(done); }, plugin->localAnswers());
+                                  [&bar](double done) { bar.update(done); }, plugin->localAnswers(),
+                                  plugin->timedChanges());
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     plugin->stop();
@@ -346,6 +387,23 @@ std::optional<ParameterSetting> parseParameterSetting(std::optional<std::string_
     // The negated test also refuses NaN.
     if (!index || !value || !(*value >= 0.0f && *value <= 1.0f)) return std::nullopt;
     return ParameterSetting{*index, *value};
+}
+
+// FRAME:INDEX=VALUE, or FRAME:P=PROGRAM for a program change.
+std::optional<host::ScheduledChange> parseScheduledChange(std::optional<std::string_view> text) {
+    const auto colon = text ? text->find(':') : std::string_view::npos;
+    if (colon == std::string_view::npos) return std::nullopt;
+    const auto frame = parseNumber<std::uint64_t>(text->substr(0, colon));
+    const std::string_view rest = text->substr(colon + 1);
+    if (!frame) return std::nullopt;
+    if (rest.starts_with("P=")) {
+        const auto program = parseNumber<std::int32_t>(rest.substr(2));
+        if (!program) return std::nullopt;
+        return host::ScheduledChange{*frame, true, *program, 0.0f};
+    }
+    const auto setting = parseParameterSetting(rest);
+    if (!setting) return std::nullopt;
+    return host::ScheduledChange{*frame, false, setting->first, setting->second};
 }
 
 enum class SetupOption { notOne, taken, malformed };
@@ -415,6 +473,10 @@ int parseRender(int argc, char** argv) {
                 return renderUsageError("--block needs a size from 1 to " + std::to_string(kMaxBlockSize));
             }
             options.settings.blockSize = *block;
+        } else if (arg == "--automate") {
+            const auto change = parseScheduledChange(next());
+            if (!change) return renderUsageError("--automate needs FRAME:INDEX=VALUE (VALUE 0 to 1) or FRAME:P=PROGRAM");
+            options.settings.changes.push_back(*change);
         } else if (arg == "--accumulate") {
             options.settings.accumulate = true;
         } else if (arg == "--format") {
@@ -444,6 +506,8 @@ int parseRender(int argc, char** argv) {
         return std::nullopt;
     };
     const auto stop = walkArguments(argc, argv, kRenderUsage, options.setup, takeRenderOption);
+    std::stable_sort(options.settings.changes.begin(), options.settings.changes.end(),
+                     [](const host::ScheduledChange& a, const host::ScheduledChange& b) { return a.frame < b.frame; });
     return stop ? *stop : render(options);
 }
 
@@ -467,6 +531,16 @@ std::optional<std::string> openEditor(const std::string& pluginPath, const Plugi
     return std::nullopt;
 }
 
+// The Windows library a plug-in path runs under Wine (a DLL, or a VST 3
+// bundle's Windows library where it has none for Linux); empty for a plug-in
+// that runs in this process.
+std::string windowsLibraryOf(const std::string& path) {
+    if (host::isVst3Path(path)) {
+        if (std::string library = host::windowsVst3LibraryOf(path); !library.empty()) return library;
+    }
+    return host::isWindowsLibrary(path) ? path : std::string();
+}
+
 int screenshot(const std::vector<std::string>& positional, const PluginSetup& setup) {
     const std::string& pluginPath = positional[0];
     const std::string& outputPath = positional[1];
@@ -475,12 +549,12 @@ int screenshot(const std::vector<std::string>& positional, const PluginSetup& se
     std::string error;
     if (!host::ensureDisplay(server, error)) return fail("no X display for the screenshot: " + error);
     host::RgbPicture picture;
-    if (host::isWindowsLibrary(pluginPath)) {
+    if (const std::string windowsLibrary = windowsLibraryOf(pluginPath); !windowsLibrary.empty()) {
         // The bridge opens the editor in a Wine window of its own on the same
         // display; on a private one, no Wine session of another display may linger.
         if (server) host::waitForWineToEnd();
         {
-            auto plugin = host::BridgedPlugin::load(pluginPath, error);
+            auto plugin = host::BridgedPlugin::load(windowsLibrary, error);
             if (!plugin) return fail(error);
             if (auto problem = applySetup(*plugin, setup)) return fail(*problem);
             picture = plugin->editorPicture();
@@ -539,7 +613,9 @@ int editThroughBridge(const std::string& pluginPath, const PluginSetup& setup) {
 }
 
 int edit(const std::vector<std::string>& positional, const PluginSetup& setup) {
-    if (host::isWindowsLibrary(positional[0])) return editThroughBridge(positional[0], setup);
+    if (const std::string windowsLibrary = windowsLibraryOf(positional[0]); !windowsLibrary.empty()) {
+        return editThroughBridge(windowsLibrary, setup);
+    }
     OpenEditor opened;
     if (const auto problem = openEditor(positional[0], setup, opened)) return fail(*problem);
     host::Plugin& plugin = *opened.plugin;

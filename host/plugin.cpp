@@ -3,6 +3,8 @@
 #include "host/bridged_plugin.h"
 #include "host/clap_plugin.h"
 #include "host/hosted_plugin.h"
+#include "host/vst3_host.h"
+#include "host/vst3_plugin.h"
 
 namespace host {
 
@@ -23,6 +25,13 @@ void Plugin::stop() {
 }
 
 std::unique_ptr<Plugin> loadPlugin(const std::string& path, std::string& error) {
+    if (isVst3Path(path)) {
+        // A bundle without a Linux library runs its Windows one under Wine.
+        const std::string windowsLibrary = windowsVst3LibraryOf(path);
+        if (!windowsLibrary.empty()) return BridgedPlugin::load(windowsLibrary, error);
+        if (isWindowsLibrary(path)) return BridgedPlugin::load(path, error);
+        return Vst3Plugin::load(path, error);
+    }
     if (isWindowsLibrary(path)) return BridgedPlugin::load(path, error);
     if (isClapLibrary(path)) return ClapPlugin::load(path, error);
     return HostedPlugin::load(path, error);

@@ -20,6 +20,18 @@ struct AutomationEvent {
     float value;
 };
 
+// Changes a plug-in takes inside its next processing call at a sample offset,
+// for formats whose processing carries timed changes; false when there is no
+// room or no such parameter or program.
+class TimedChanges {
+public:
+    virtual bool schedule(std::uint32_t offset, std::int32_t index, float value) = 0;
+    virtual bool scheduleProgram(std::uint32_t offset, std::int32_t program) = 0;
+
+protected:
+    ~TimedChanges() = default;
+};
+
 class Plugin {
 public:
     virtual ~Plugin() = default;
@@ -44,6 +56,9 @@ public:
     // process, for the renderer to move the transport; null for a plug-in
     // whose host side runs elsewhere (the bridge keeps its own).
     virtual HostAnswers* localAnswers() { return nullptr; }
+    // Where changes inside a block go for a plug-in that takes them so; null
+    // for one whose blocks are split at each change instead.
+    virtual TimedChanges* timedChanges() { return nullptr; }
 
     // What the host does when a plug-in in this process asks it to idle (for
     // example during a drag in its editor) and to resize the editor's window.

@@ -61,7 +61,7 @@ std::string renderProblem(const AEffect& record, const RenderSettings& settings)
 }
 
 StereoAudio renderThrough(AEffect& record, const std::vector<float>& input, const RenderSettings& settings,
-                          const std::function<void(double)>& progress, HostAnswers* answers) {
+                          const std::function<void(double)>& progress, HostAnswers* answers, TimedChanges* timed) {
     StereoAudio out;
     out.left.assign(input.size(), 0.0f);
     out.right.assign(input.size(), 0.0f);
@@ -75,24 +75,51 @@ StereoAudio renderThrough(AEffect& record, const std::vector<float>& input, cons
     const auto outputCount = static_cast<std::size_t>(std::max<std::int32_t>(record.numOutputs, 2));
     std::vector<std::vector<float>> inputBuffers(inputCount, std::vector<float>(block, 0.0f));
     std::vector<std::vector<float>> outputBuffers(outputCount, std::vector<float>(block, 0.0f));
-    std::vector<float*> inputs, outputs;
-    for (auto& buffer : inputBuffers) inputs.push_back(buffer.data());
-    for (auto& buffer : outputBuffers) outputs.push_back(buffer.data());
+    std::vector<float*> inputs(inputCount), outputs(outputCount);
     // A plug-in with one output is heard on both sides.
-    const float* rightSource = record.numOutputs == 1 ? outputs[0] : outputs[1];
+    const std::size_t rightSource = record.numOutputs == 1 ? 0 : 1;
 
+    const auto apply = [&](const ScheduledChange& change) {
+        if (change.program) {
+            record.dispatcher(&record, vst2::effSetProgram, 0, change.index, nullptr, 0.0f);
+        } else {
+            record.setParameter(&record, change.index, change.value);
+        }
+    };
+    // Processes frames [first, first + count) of the current block.
+    const auto processPiece = [&](std::size_t first, std::size_t count) {
+        if (count == 0) return;
+        for (std::size_t c = 0; c < inputCount; ++c) inputs[c] = inputBuffers[c].data() + first;
+        for (std::size_t c = 0; c < outputCount; ++c) outputs[c] = outputBuffers[c].data() + first;
+        if (answers != nullptr) answers->beginBlock();
+        entry(&record, inputs.data(), outputs.data(), static_cast<std::int32_t>(count));
+        if (answers != nullptr) answers->endBlock(static_cast<std::int32_t>(count));
+    };
+
+    std::size_t nextChange = 0;
     for (std::size_t start = 0; start < input.size(); start += block) {
         const std::size_t frames = std::min(block, input.size() - start);
         const auto offset = static_cast<std::ptrdiff_t>(start);
         std::copy_n(input.begin() + offset, frames, inputBuffers[0].begin());
         for (auto& buffer : outputBuffers) std::fill(buffer.begin(), buffer.end(), 0.0f);
-        if (answers != nullptr) answers->beginBlock();
-        entry(&record, inputs.data(), outputs.data(), static_cast<std::int32_t>(frames));
-        if (answers != nullptr) answers->endBlock(static_cast<std::int32_t>(frames));
-        std::copy_n(outputs[0], frames, out.left.begin() + offset);
-        std::copy_n(rightSource, frames, out.right.begin() + offset);
+        std::size_t done = 0;
+        for (; nextChange < settings.changes.size() && settings.changes[nextChange].frame < start + frames; ++nextChange) {
+            const ScheduledChange& change = settings.changes[nextChange];
+            const std::size_t at = change.frame > start ? static_cast<std::size_t>(change.frame - start) : 0;
+            const bool taken = timed != nullptr && (change.program ? timed->scheduleProgram(static_cast<std::uint32_t>(at), change.index)
+                                                                   : timed->schedule(static_cast<std::uint32_t>(at), change.index, change.value));
+            if (taken) continue;
+            processPiece(done, at - done);
+            done = at;
+            apply(change);
+        }
+        processPiece(done, frames - done);
+        std::copy_n(outputBuffers[0].begin(), frames, out.left.begin() + offset);
+        std::copy_n(outputBuffers[rightSource].begin(), frames, out.right.begin() + offset);
         if (progress) progress(static_cast<double>(start + frames) / static_cast<double>(input.size()));
     }
+    // Changes after the last frame still reach the plug-in.
+    for (; nextChange < settings.changes.size(); ++nextChange) apply(settings.changes[nextChange]);
     return out;
 }
 

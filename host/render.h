@@ -7,13 +7,23 @@
 #include <vector>
 
 #include "host/host_answers.h"
+#include "host/plugin.h"
 #include "vst2/aeffect.h"
 
 namespace host {
 
+// A parameter (or, with `program`, the program) changed at a frame of the render.
+struct ScheduledChange {
+    std::uint64_t frame;
+    bool program;
+    std::int32_t index;  // the parameter, or the program
+    float value;
+};
+
 struct RenderSettings {
     std::int32_t blockSize = 512;
     bool accumulate = false;  // the accumulating entry on zeroed buffers
+    std::vector<ScheduledChange> changes;  // in frame order
 };
 
 struct StereoAudio {
@@ -30,10 +40,13 @@ std::string renderProblem(const AEffect& record, const RenderSettings& settings)
 // Renders `input` through the plug-in's record; a record with a render problem
 // gives silence. `progress` is told the share done (0..1) after each block;
 // `answers`, when given, hears of each block so the plug-in's transport moves.
+// The settings' changes land at their frames: inside the block through
+// `timed` where the plug-in takes timed changes, else by splitting the block
+// there and setting the parameter (or program) between the pieces.
 StereoAudio renderThrough(AEffect& record, const std::vector<float>& input,
                           const RenderSettings& settings,
                           const std::function<void(double)>& progress = {},
-                          HostAnswers* answers = nullptr);
+                          HostAnswers* answers = nullptr, TimedChanges* timed = nullptr);
 
 // The line that ends a render: frames, seconds of audio, real-time factor and
 // the peak level of each output in dBFS, e.g.

@@ -1,8 +1,10 @@
-// The phase vocoder's transforms (512 complex points, interleaved, stride 2)
-// next to FFTW's single-precision transform of the same size, in one run.
+// The phase vocoder's transforms (512 complex points, interleaved, stride 2,
+// and the real transforms of 1024 samples built on them) next to FFTW's
+// single-precision transforms of the same sizes, in one run.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -32,31 +34,38 @@ void ComplexPair(benchmark::State& state) {
 }
 BENCHMARK(ComplexPair);
 
-void RealForward(benchmark::State& state) {
-    const std::vector<float> input = testFrame();
-    std::vector<float> frame = input;
+// Times `transform` on `frame`, which is refilled from `source` before each
+// run: the real transforms work in place and would otherwise run on their
+// own results.
+template <class Transform>
+void onFreshCopies(benchmark::State& state, const std::vector<float>& source, float* frame, Transform transform) {
     for (auto _ : state) {
-        frame = input;
-        quorvane::fftComplex(frame.data(), frame.data() + 1, 1, complexLength, 1, -2);
-        quorvane::fftRealPass(frame.data(), frame.data() + 1, complexLength, -2);
-        benchmark::DoNotOptimize(frame.data());
+        std::copy(source.begin(), source.end(), frame);
+        transform();
+        benchmark::DoNotOptimize(frame);
         benchmark::ClobberMemory();
     }
+}
+
+void forwardReal(float* frame) {
+    quorvane::fftComplex(frame, frame + 1, 1, complexLength, 1, -2);
+    quorvane::fftRealPass(frame, frame + 1, complexLength, -2);
+}
+
+void RealForward(benchmark::State& state) {
+    std::vector<float> frame = testFrame();
+    onFreshCopies(state, testFrame(), frame.data(), [&] { forwardReal(frame.data()); });
 }
 BENCHMARK(RealForward);
 
 void RealInverse(benchmark::State& state) {
     std::vector<float> spectrum = testFrame();
-    quorvane::fftComplex(spectrum.data(), spectrum.data() + 1, 1, complexLength, 1, -2);
-    quorvane::fftRealPass(spectrum.data(), spectrum.data() + 1, complexLength, -2);
+    forwardReal(spectrum.data());
     std::vector<float> frame = spectrum;
-    for (auto _ : state) {
-        frame = spectrum;
+    onFreshCopies(state, spectrum, frame.data(), [&] {
         quorvane::fftRealPass(frame.data(), frame.data() + 1, complexLength, 2);
         quorvane::fftComplex(frame.data(), frame.data() + 1, 1, complexLength, 1, 2);
-        benchmark::DoNotOptimize(frame.data());
-        benchmark::ClobberMemory();
-    }
+    });
 }
 BENCHMARK(RealInverse);
 
@@ -79,6 +88,50 @@ void FftwComplexPair(benchmark::State& state) {
     fftwf_free(data);
 }
 BENCHMARK(FftwComplexPair);
+
+// FFTW's real transforms of 1024 samples, out of place (its faster plans
+// for these sizes), run on fresh copies as ours.
+struct FftwRealTransforms {
+    float* samples = fftwf_alloc_real(realLength);
+    fftwf_complex* bins = fftwf_alloc_complex(complexLength + 1);
+    // Planned before any data is filled in: planning overwrites the buffers.
+    fftwf_plan forward = fftwf_plan_dft_r2c_1d(realLength, samples, bins, FFTW_MEASURE);
+    fftwf_plan inverse = fftwf_plan_dft_c2r_1d(realLength, bins, samples, FFTW_MEASURE);
+
+    FftwRealTransforms() = default;
+    FftwRealTransforms(const FftwRealTransforms&) = delete;
+    FftwRealTransforms& operator=(const FftwRealTransforms&) = delete;
+    ~FftwRealTransforms() {
+        fftwf_destroy_plan(forward);
+        fftwf_destroy_plan(inverse);
+        fftwf_free(bins);
+        fftwf_free(samples);
+    }
+};
+
+std::vector<float> testSamples() {
+    std::vector<float> samples = testFrame();
+    samples.resize(realLength);
+    return samples;
+}
+
+void FftwRealForward(benchmark::State& state) {
+    FftwRealTransforms fftw;
+    onFreshCopies(state, testSamples(), fftw.samples, [&] { fftwf_execute(fftw.forward); });
+}
+BENCHMARK(FftwRealForward);
+
+void FftwRealInverse(benchmark::State& state) {
+    FftwRealTransforms fftw;
+    const std::vector<float> samples = testSamples();
+    std::copy(samples.begin(), samples.end(), fftw.samples);
+    fftwf_execute(fftw.forward);
+    // The inverse overwrites the bins it reads.
+    float* binValues = reinterpret_cast<float*>(fftw.bins);
+    onFreshCopies(state, std::vector<float>(binValues, binValues + realLength + 2), binValues,
+                  [&] { fftwf_execute(fftw.inverse); });
+}
+BENCHMARK(FftwRealInverse);
 
 }  // namespace
 

@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <numbers>
 #include <vector>
 
 #include "effects/quorvane/phase_vocoder.h"
@@ -51,10 +50,8 @@ void PerBinWorkOfOneHop(benchmark::State& state) {
     std::vector<float> frame(bins.size()), previous(kBins, 0.0f), running(kBins, 0.0f);
     for (auto _ : state) {
         frame = bins;
-        quorvane::toAmplitudeFrequency(frame.data(), previous.data(), kBins, kHopRate / (2.0 * std::numbers::pi),
-                                       kBinSpacing);
-        quorvane::fromAmplitudeFrequency(frame.data(), running.data(), kBins, kBinSpacing, kHopRate,
-                                         2.0 * std::numbers::pi / kHopRate);
+        quorvane::toAmplitudeFrequency(frame.data(), previous.data(), kBins, kHopRate, kBinSpacing);
+        quorvane::fromAmplitudeFrequency(frame.data(), running.data(), kBins, kBinSpacing, kHopRate);
         benchmark::DoNotOptimize(frame.data());
         benchmark::ClobberMemory();
     }
@@ -82,19 +79,23 @@ void VocoderHop(benchmark::State& state) {
 }
 BENCHMARK(VocoderHop);
 
-// The engine sample by sample, shifting half the spectrum up an octave.
+// The engine a block of 512 samples at a time, as the effect drives it,
+// shifting half the spectrum up an octave.
 void EnginePerSample(benchmark::State& state) {
+    constexpr int kBlock = 512;
     quorvane::PitchShiftEngine engine;
     engine.init(44100, kFftLength, kHop, 2);
-    const std::vector<float> input = testSignal(44100);
-    std::size_t i = 0;
-    float sum = 0.0f;
+    const std::vector<float> input = testSignal(kBlock * 86);
+    std::vector<float> output(kBlock);
+    std::size_t start = 0;
     for (auto _ : state) {
-        sum += engine.processSample(input[i], 12.0f, 256.0f, 128.0f);
-        if (++i == input.size()) i = 0;
+        engine.process(input.data() + start, output.data(), kBlock,
+                       [](int) { return quorvane::PitchShiftEngine::Band{12.0f, 256.0f, 128.0f}; });
+        start = (start + kBlock) % input.size();
+        benchmark::DoNotOptimize(output.data());
+        benchmark::ClobberMemory();
     }
-    benchmark::DoNotOptimize(sum);
-    state.counters["per_sample"] = benchmark::Counter(static_cast<double>(state.iterations()),
+    state.counters["per_sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlock,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(EnginePerSample);

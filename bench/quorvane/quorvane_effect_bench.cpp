@@ -3,10 +3,9 @@
 // lasts at 44.1 kHz.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <ctime>
 #include <vector>
 
+#include "bench/block_timing.h"
 #include "effects/quorvane/quorvane_effect.h"
 #include "tests/support/effect_driver.h"
 
@@ -14,14 +13,7 @@ namespace {
 
 constexpr std::int32_t kBlock = 512;
 constexpr double kBlockSeconds = kBlock / 44100.0;
-
-// This thread's processor time: a busy machine that takes the processor
-// away does not count against a block.
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
-}
+constexpr std::size_t kInputBlocks = 16;  // blocks of noise, played again and again
 
 // Runs blocks of noise through the preset in state.range(0); `eachBlock`
 // receives every call of the replacing entry to make.
@@ -29,14 +21,14 @@ template <class EachBlock>
 void runBlocks(benchmark::State& state, EachBlock eachBlock) {
     auto effect = testing_support::makeEffect<quorvane::QuorvaneEffect>();
     effect->setProgram(static_cast<std::int32_t>(state.range(0)));
-    const auto input = testing_support::noise(kBlock * 16, 11);
+    const auto input = testing_support::noise(kBlock * kInputBlocks, 11);
     std::vector<float> left(kBlock), right(kBlock);
     float* outputs[] = {left.data(), right.data()};
     std::size_t block = 0;
     for (auto _ : state) {
         float* inputs[] = {const_cast<float*>(input.data() + kBlock * block)};
         eachBlock([&] { effect->processReplacing(inputs, outputs, kBlock); });
-        block = (block + 1) % 16;
+        block = (block + 1) % kInputBlocks;
         benchmark::DoNotOptimize(left.data());
         benchmark::DoNotOptimize(right.data());
         benchmark::ClobberMemory();
@@ -52,20 +44,12 @@ void QuorvaneBlock512(benchmark::State& state) {
 BENCHMARK(QuorvaneBlock512)->DenseRange(0, 4);
 
 // The slowest of 20000 blocks (about four minutes of audio), and the one
-// slower than all but 20 of them: on a shared machine a block now and then
-// also pays for the scheduler's tick. Reading the clock around a block costs
-// a tenth of the block, so this is kept apart from the cost per sample.
+// slower than all but 20 of them.
 void QuorvaneWorstBlock512(benchmark::State& state) {
-    std::vector<double> seconds;
-    seconds.reserve(static_cast<std::size_t>(state.max_iterations));
-    runBlocks(state, [&](auto process) {
-        const double start = threadSeconds();
-        process();
-        seconds.push_back(threadSeconds() - start);
-    });
-    std::sort(seconds.begin(), seconds.end());
-    const double worst = seconds.back();
-    const double nearlyWorst = seconds[seconds.size() - 1 - seconds.size() / 1000];
+    bench_support::BlockTimes blocks(static_cast<std::size_t>(state.max_iterations), kInputBlocks);
+    runBlocks(state, [&](auto process) { blocks.time(process); });
+    const double worst = blocks.worst();
+    const double nearlyWorst = blocks.nearlyWorst();
     state.counters["worst_block_us"] = worst * 1e6;
     state.counters["worst_of_budget_%"] = 100.0 * worst / kBlockSeconds;
     state.counters["p99.9_block_us"] = nearlyWorst * 1e6;

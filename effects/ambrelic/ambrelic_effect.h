@@ -1,6 +1,7 @@
 // Ambrelic: a four-pole resonant ladder low-pass swept by an envelope follower
 // and a triangle LFO, followed by a feedback delay whose right tap lies half
-// as far back as the left one. Only the left channel is fed back.
+// as far back as the left one. Only the left channel is fed back. Both loops,
+// the filter's and the delay's, saturate softly where they would run away.
 #pragma once
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include "dsp/delay_ring.h"
 #include "dsp/ladder_lowpass.h"
 #include "dsp/limited.h"
+#include "dsp/soft_ceiling.h"
 #include "dsp/triangle_lfo.h"
 #include "shell/plugin_effect.h"
 
@@ -43,6 +45,18 @@ inline constexpr double kEnvelopeTimeScale = 44100.0;  // Attack and Release in 
 inline constexpr double kEnvelopeLimit = 1.0;
 inline constexpr double kDelayLeftSamples = 22050.0;   // left tap at Time 1 (half a second)
 inline constexpr double kDelayRightSamples = 11025.0;  // the right tap lies half as far back
+
+// An envelope that follows every sample can sweep the resonant filter so hard
+// that it grows without bound, and a feedback near 1 lets the delay loop pile
+// up. Both saturate softly instead: the filter's stages, and so its output,
+// into 3 (+9.5 dB), what is written back into the delay into 4.5 (+13.1 dB),
+// so an output (a filter output plus a tap) stays within 7.5 (+17.5 dBFS).
+// Each threshold lies just above the highest level a preset reaches there on
+// the demo signal (2.16 in a filter stage, 3.72 written back, both in program
+// 3, which peaks at +11.8 dBFS), so every preset plays exactly as before;
+// each ceiling lies half a unit higher, for a short knee.
+inline constexpr dsp::SoftCeiling kFilterCeiling{2.5f, 3.0f};  // from +8.0 dB
+inline constexpr dsp::SoftCeiling kLoopCeiling{4.0f, 4.5f};    // from +12.0 dB
 
 // Follows the input's magnitude, rising and falling with separate smoothing
 // coefficients, and stays within -1 .. 1.
@@ -98,7 +112,7 @@ public:
             // A rising LFO phase lowers the cutoff, a louder input raises it.
             const auto cutoff = static_cast<float>(param(kFilterFreq) - lfoOffset +
                                                    envelope * dsp::limitedToUnit(param(kEnvelopeMix)));
-            const float scaledInput = sweep.filter.process(input[s], cutoff, param(kFilterRes));
+            const float scaledInput = sweep.filter.process(input[s], cutoff, param(kFilterRes), kFilterCeiling);
 
             float l = sweep.filter.output();
             float r = sweep.filter.output();
@@ -106,11 +120,10 @@ public:
                 l += delayRing.tap(kDelayLeftSamples * time);
                 r += delayRing.tap(kDelayRightSamples * time);
             }
-            // Only the left channel, tap included, is fed back. At high
-            // resonance and feedback the loop can grow; the ring stores
-            // silence for what grows past the state bound.
+            // Only the left channel, tap included, is fed back, saturating
+            // softly on its way into the ring.
             const double feedback = dsp::limited(param(kFeedback), 0.0, 1.0);
-            delayRing.store(static_cast<float>(scaledInput + l * feedback));
+            delayRing.store(kLoopCeiling(static_cast<float>(scaledInput + l * feedback)));
             delayRing.advance();
 
             Output::write(left[s], l);

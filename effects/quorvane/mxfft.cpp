@@ -8,9 +8,7 @@
 #include <memory>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "effects/quorvane/float4.h"
 
 namespace quorvane {
 namespace {
@@ -97,11 +95,6 @@ constexpr CosSin cosSinOfTurn(std::int64_t turns, std::int64_t period) {
 constexpr Complex forwardRoot(std::int64_t t, std::int64_t period) {
     const CosSin cs = cosSinOfTurn(t, period);
     return Complex{cs.cosine, -cs.sine};
-}
-
-constexpr SplitTwiddle splitForwardRoot(std::int64_t t, std::int64_t period) {
-    const CosSin cs = cosSinOfTurn(t, period);
-    return {Complex{cs.cosine, cs.cosine}, Complex{cs.sine, -cs.sine}};
 }
 
 // The roots e^(-2 pi i t / 1024), t = 0..1023: the power-of-two lengths up to
@@ -317,36 +310,10 @@ inline void butterfly(Values<8>& y) {
 // ---------------------------------------------------------------------------
 // Access to the caller's float data
 
-// Two adjacent floats to one complex value and back: with SSE2 one 8-byte
-// load or store and one conversion.
-inline Complex loadFloatPair(const float* at) {
-#if defined(__SSE2__)
-    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))));
-#else
-    return Complex{at[0], at[1]};
-#endif
-}
+using simd::Complex4;
 
-inline void storeFloatPair(float* at, Complex value) {
-#if defined(__SSE2__)
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_castps_si128(_mm_cvtpd_ps(value)));
-#else
-    at[0] = static_cast<float>(value[0]);
-    at[1] = static_cast<float>(value[1]);
-#endif
-}
-
-// Real and imaginary parts side by side (im == re + 1), as the phase vocoder
-// holds them: a value is loaded and stored as one pair.
-struct InterleavedValues {
-    float* first;
-    Index step;  // floats from one value to the next
-
-    Complex load(Index j) const { return loadFloatPair(first + j * step); }
-    void store(Index j, Complex value) const { storeFloatPair(first + j * step, value); }
-};
-
-struct SeparateValues {
+// Value j's real part at re[j * step], its imaginary part at im[j * step].
+struct StridedValues {
     float* re;
     float* im;
     Index step;
@@ -356,13 +323,43 @@ struct SeparateValues {
         re[j * step] = static_cast<float>(value[0]);
         im[j * step] = static_cast<float>(value[1]);
     }
+    // Values j .. j+3, one at a time.
+    Complex4 load4(Index j) const {
+        Complex4 values;
+        for (int lane = 0; lane < 4; ++lane) {
+            values.re[lane] = re[(j + lane) * step];
+            values.im[lane] = im[(j + lane) * step];
+        }
+        return values;
+    }
+    void store4(Index j, Complex4 values) const {
+        for (int lane = 0; lane < 4; ++lane) {
+            re[(j + lane) * step] = values.re[lane];
+            im[(j + lane) * step] = values.im[lane];
+        }
+    }
+};
+
+// The phase vocoder's layout: (real, imaginary) pairs side by side (im ==
+// re + 1, step 2); a value is one 8-byte load, four are two vector loads.
+struct PackedValues {
+    float* first;
+
+    Complex load(Index j) const {
+        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first + 2 * j))));
+    }
+    void store(Index j, Complex value) const {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(first + 2 * j), _mm_castps_si128(_mm_cvtpd_ps(value)));
+    }
+    Complex4 load4(Index j) const { return simd::loadPairs(first + 2 * j); }
+    void store4(Index j, Complex4 values) const { simd::storePairs(first + 2 * j, values); }
 };
 
 // Calls `action` with the accessor that fits the layout.
 template <class Action>
 void withValues(float* re, float* im, Index step, Action action) {
-    if (im == re + 1) action(InterleavedValues{re, step});
-    else action(SeparateValues{re, im, step});
+    if (im == re + 1 && step == 2) action(PackedValues{re});
+    else action(StridedValues{re, im, step});
 }
 
 // ---------------------------------------------------------------------------
@@ -457,13 +454,6 @@ struct RootTwiddles {
         for (int r = 1; r < radix; ++r) buffer[r - 1] = splitTwiddle(roots.value[r * kStep]);
         return buffer;
     }
-};
-
-// From a prepared table laid out [k][r - 1].
-struct TableTwiddles {
-    const SplitTwiddle* table;
-
-    const SplitTwiddle* at(Index k, int radix, SplitTwiddle*) const { return table + k * (radix - 1); }
 };
 
 // ---------------------------------------------------------------------------
@@ -575,82 +565,194 @@ void transformAnyLength(Source data, Index n, const Plan& plan, Direction direct
     });
 }
 
-// The phase vocoder's length, 512 = 8 * 8 * 8, with its twiddles prepared at
-// compile time.
-constexpr Index vocoderLength = 512;
-constexpr Plan vocoderPlan = makePlan(vocoderLength);
+// ---------------------------------------------------------------------------
+// The phase vocoder's length in single precision, four butterflies at a time
+//
+// 512 = 4 * 4 * 4 * 8, as self-sorting (Stockham) passes of decimation in
+// frequency that move the values between the caller's data and two work
+// buffers (real parts and imaginary parts apart), so the result needs no
+// reordering. A radix-4 pass over sub-transforms of length L whose values lie
+// `spread` apart (L * spread = 512) takes, for p < L/4 and q < spread, the
+// values at q + spread (p + k L/4), k = 0..3, and writes output r of their
+// 4-point DFT, times w_L^(r p), to q + spread (4 p + r). The first pass
+// (spread 1) runs four p side by side, each lane with its own twiddles, and
+// transposes its results into place; the next two run four q side by side
+// under one twiddle. The last pass makes 8-point DFTs (L = 8: no twiddles
+// outside them) and writes the caller's data. (Larger radices would need more
+// than the sixteen SSE registers and come out no faster.)
 
-struct VocoderTwiddles {
-    SplitTwiddle second[8][7];  // w_64^(r k)
-    SplitTwiddle third[64][7];  // w_512^(r k)
+constexpr Index vocoderLength = 512;
+constexpr Index vocoderEighth = vocoderLength / 8;
+
+// Lanes j = 0..3 hold e^(-2 pi i (first + j step) / period), rounded to float.
+constexpr Complex4 laneRoots(std::int64_t first, std::int64_t step, std::int64_t period) {
+    float re[4]{}, im[4]{};
+    for (int lane = 0; lane < 4; ++lane) {
+        const CosSin root = cosSinOfTurn(first + lane * step, period);
+        re[lane] = static_cast<float>(root.cosine);
+        im[lane] = static_cast<float>(-root.sine);
+    }
+    return {simd::Float4{re[0], re[1], re[2], re[3]}, simd::Float4{im[0], im[1], im[2], im[3]}};
+}
+
+// w_L^(r p) for r = 1, 2, 3: of four successive p in the first pass (L = 512),
+// of one p in every lane in the next two (L = 128 and 32).
+struct PassTwiddles {
+    Complex4 first[vocoderLength / 16][3];
+    Complex4 length128[128 / 4][3];
+    Complex4 length32[32 / 4][3];
 };
 
-constexpr VocoderTwiddles makeVocoderTwiddles() {
-    VocoderTwiddles table{};
-    for (int k = 0; k < 8; ++k)
-        for (int r = 1; r < 8; ++r) table.second[k][r - 1] = splitForwardRoot(r * k, 64);
-    for (int k = 0; k < 64; ++k)
-        for (int r = 1; r < 8; ++r) table.third[k][r - 1] = splitForwardRoot(r * k, vocoderLength);
+template <std::size_t Count>
+constexpr void fillShared(Complex4 (&table)[Count][3], std::int64_t length) {
+    for (std::size_t p = 0; p < Count; ++p)
+        for (int r = 1; r <= 3; ++r) table[p][r - 1] = laneRoots(r * static_cast<std::int64_t>(p), 0, length);
+}
+
+constexpr PassTwiddles makePassTwiddles() {
+    PassTwiddles table{};
+    for (int t = 0; t < vocoderLength / 16; ++t)
+        for (int r = 1; r <= 3; ++r) table.first[t][r - 1] = laneRoots(r * 4 * t, r, vocoderLength);
+    fillShared(table.length128, 128);
+    fillShared(table.length32, 32);
     return table;
 }
 
-constinit const VocoderTwiddles vocoderTwiddles = makeVocoderTwiddles();
+constinit const PassTwiddles passTwiddles = makePassTwiddles();
+
+// The 4-point DFT in place, in natural order.
+inline void radix4(Complex4& a, Complex4& b, Complex4& c, Complex4& d) {
+    const Complex4 sumAC = a + c, differenceAC = a - c;
+    const Complex4 sumBD = b + d, rotatedBD = simd::timesI(b - d);
+    a = sumAC + sumBD;
+    b = differenceAC - rotatedBD;  // (a - c) - i (b - d)
+    c = sumAC - sumBD;
+    d = differenceAC + rotatedBD;
+}
+
+// The 8-point DFT in place, in natural order: 4-point DFTs of the even and of
+// the odd values, then a step of radix 2 with the odd ones times w_8^r.
+inline void radix8(Complex4 (&x)[8]) {
+    const simd::Float4 halfSqrt2 = simd::splat(0.70710678118654752440f);
+    radix4(x[0], x[2], x[4], x[6]);
+    radix4(x[1], x[3], x[5], x[7]);
+    const Complex4 odd[4] = {x[1],
+                             {(x[3].re + x[3].im) * halfSqrt2, (x[3].im - x[3].re) * halfSqrt2},  // (1 - i)/sqrt 2
+                             {x[5].im, -x[5].re},                                                 // -i
+                             {(x[7].im - x[7].re) * halfSqrt2, -(x[7].re + x[7].im) * halfSqrt2}};  // -(1 + i)/sqrt 2
+    const Complex4 even[4] = {x[0], x[2], x[4], x[6]};
+    for (int r = 0; r < 4; ++r) {
+        x[r] = even[r] + odd[r];
+        x[r + 4] = even[r] - odd[r];
+    }
+}
+
+struct SplitValues {
+    alignas(16) float re[vocoderLength];
+    alignas(16) float im[vocoderLength];
+
+    Complex4 load4(Index j) const { return {simd::load(re + j), simd::load(im + j)}; }
+    void store4(Index j, Complex4 values) {
+        simd::store(re + j, values.re);
+        simd::store(im + j, values.im);
+    }
+};
+
+// The inverse is the forward transform of the values with their real and
+// imaginary parts exchanged, exchanged back and scaled by 1/n, so one set of
+// passes serves both directions: the direction only acts on the values read
+// from and written to the caller's data.
+struct ForwardSingle {
+    Complex4 input(Complex4 values) const { return values; }
+    Complex4 output(Complex4 values) const { return values; }
+};
+
+struct InverseSingle {
+    simd::Float4 scale = simd::splat(1.0f / static_cast<float>(vocoderLength));
+
+    Complex4 input(Complex4 values) const { return simd::swapped(values); }
+    Complex4 output(Complex4 values) const { return simd::swapped(values) * scale; }
+};
 
 template <class Source, class Direction>
-void transformVocoderLength(Source data, Direction direction, Complex* work) {
-    static_assert(vocoderPlan.count == 3 && vocoderPlan.radix[0] == 8 && vocoderPlan.radix[1] == 8 &&
-                  vocoderPlan.radix[2] == 8);
-    FixedKernel<8> kernel;
-    firstPass(kernel, data, vocoderLength, vocoderPlan, direction, work);
-    middlePass(kernel, work, vocoderLength, 8, TableTwiddles{&vocoderTwiddles.second[0][0]});
-    lastPass(kernel, work, 64, TableTwiddles{&vocoderTwiddles.third[0][0]}, data, direction);
+void firstVocoderPass(Source data, Direction direction, SplitValues& out) {
+    constexpr Index quarter = vocoderLength / 4;
+    for (Index p = 0; p < quarter; p += 4) {
+        Complex4 a = direction.input(data.load4(p));
+        Complex4 b = direction.input(data.load4(p + quarter));
+        Complex4 c = direction.input(data.load4(p + 2 * quarter));
+        Complex4 d = direction.input(data.load4(p + 3 * quarter));
+        radix4(a, b, c, d);
+        const Complex4* w = passTwiddles.first[p / 4];
+        b = b * w[0];
+        c = c * w[1];
+        d = d * w[2];
+        // Lane j of output r belongs at 4 (p + j) + r.
+        simd::transpose(a.re, b.re, c.re, d.re);
+        simd::transpose(a.im, b.im, c.im, d.im);
+        out.store4(4 * p, a);
+        out.store4(4 * p + 4, b);
+        out.store4(4 * p + 8, c);
+        out.store4(4 * p + 12, d);
+    }
+}
+
+template <std::size_t Quarter>
+void radix4Pass(const SplitValues& in, SplitValues& out, const Complex4 (&twiddles)[Quarter][3]) {
+    constexpr auto quarter = static_cast<Index>(Quarter);
+    constexpr Index spread = vocoderLength / (4 * quarter);
+    // The butterflies of one p, their outputs r = 1..3 times twiddle(value, r - 1).
+    const auto butterflies = [&](Index p, auto twiddle) {
+        for (Index q = 0; q < spread; q += 4) {
+            Complex4 a = in.load4(q + spread * p);
+            Complex4 b = in.load4(q + spread * (p + quarter));
+            Complex4 c = in.load4(q + spread * (p + 2 * quarter));
+            Complex4 d = in.load4(q + spread * (p + 3 * quarter));
+            radix4(a, b, c, d);
+            out.store4(q + spread * 4 * p, a);
+            out.store4(q + spread * (4 * p + 1), twiddle(b, 0));
+            out.store4(q + spread * (4 * p + 2), twiddle(c, 1));
+            out.store4(q + spread * (4 * p + 3), twiddle(d, 2));
+        }
+    };
+    butterflies(0, [](Complex4 value, int) { return value; });  // w^0 = 1
+    for (Index p = 1; p < quarter; ++p) {
+        butterflies(p, [w = twiddles[p]](Complex4 value, int r) { return value * w[r]; });
+    }
+}
+
+template <class Sink, class Direction>
+void lastVocoderPass(const SplitValues& in, Sink data, Direction direction) {
+    for (Index q = 0; q < vocoderEighth; q += 4) {
+        Complex4 x[8];
+        for (int k = 0; k < 8; ++k) x[k] = in.load4(q + vocoderEighth * k);
+        radix8(x);
+        for (int r = 0; r < 8; ++r) data.store4(q + vocoderEighth * r, direction.output(x[r]));
+    }
+}
+
+template <class Values, class Direction>
+void transformVocoderLength(Values data, Direction direction) {
+    SplitValues one, other;
+    firstVocoderPass(data, direction, one);
+    radix4Pass(one, other, passTwiddles.length128);
+    radix4Pass(other, one, passTwiddles.length32);
+    lastVocoderPass(one, data, direction);
 }
 
 // ---------------------------------------------------------------------------
 // Real-sequence pass
-
-// Rotations v_k = -i e^(-i pi k/512), k = 0..255, for the real pass of the
-// vocoder's length and of every length dividing it.
-struct HalfTurnRotations {
-    SplitTwiddle value[vocoderLength / 2];
-};
-
-constexpr HalfTurnRotations makeHalfTurnRotations() {
-    HalfTurnRotations table{};
-    for (int k = 0; k < vocoderLength / 2; ++k) {
-        const CosSin cs = cosSinOfTurn(k, 2 * vocoderLength);
-        // -i (cos - i sin) = -sin - i cos
-        table.value[k] = {Complex{-cs.sine, -cs.sine}, Complex{cs.cosine, -cs.cosine}};
-    }
-    return table;
-}
-
-constinit const HalfTurnRotations halfTurnRotations = makeHalfTurnRotations();
-
+//
 // Values k and n - k combine through the rotation v = -i e^(-i pi k/n):
 // forward  X_k = E + v D, X_(n-k) = conj(E - v D), from Z;
 // inverse  Z_k = E + v' D, Z_(n-k) = conj(E - v' D), v' = conj(v), from X;
 // with E = (A_k + conj A_(n-k)) / 2 and D = (A_k - conj A_(n-k)) / 2.
-template <class Values, class Rotations>
-void combinePairs(Values data, Index n, bool inverse, Rotations rotationAt) {
-    const Complex conjugateSign = Complex{1.0, -1.0};
-    const Complex imagSign = inverse ? Complex{-1.0, -1.0} : Complex{1.0, 1.0};
-    for (Index k = 1; 2 * k < n; ++k) {
-        const SplitTwiddle forwardRotation = rotationAt(k);
-        const SplitTwiddle rotation{forwardRotation.real, forwardRotation.imag * imagSign};
-        const Complex upper = data.load(k);
-        const Complex lower = data.load(n - k) * conjugateSign;
-        const Complex even = 0.5 * (upper + lower);
-        const Complex odd = rotate(0.5 * (upper - lower), rotation);
-        data.store(k, even + odd);
-        data.store(n - k, (even - odd) * conjugateSign);
-    }
-}
+// The middle value pairs with itself (v = -1): the pass only conjugates it.
 
+// Bins 0 and n are real. Going back, their imaginary parts carry nothing a
+// real sequence can hold and are ignored.
 template <class Values>
-void realPass(Values data, Index n, bool inverse) {
-    // Bins 0 and n are real. Going back, their imaginary parts carry nothing a
-    // real sequence can hold and are ignored.
+void realPassEnds(Values data, Index n, bool inverse) {
     if (inverse) {
         const double dc = data.load(0)[0];
         const double nyquist = data.load(n)[0];
@@ -660,18 +762,78 @@ void realPass(Values data, Index n, bool inverse) {
         data.store(0, Complex{z[0] + z[1], 0.0});
         data.store(n, Complex{z[0] - z[1], 0.0});
     }
+}
 
-    if (vocoderLength % n == 0) {
-        const Index tableStep = vocoderLength / n;
-        combinePairs(data, n, inverse, [&](Index k) { return halfTurnRotations.value[k * tableStep]; });
-    } else {
-        RootSequence roots(2 * n);
-        roots.next();  // t = 0
-        combinePairs(data, n, inverse, [&](Index) { return splitTwiddle(timesMinusI(roots.next())); });
+// Any length, in double precision, with rotations by recurrence.
+template <class Values>
+void realPass(Values data, Index n, bool inverse) {
+    realPassEnds(data, n, inverse);
+    const Complex conjugateSign = Complex{1.0, -1.0};
+    const Complex imagSign = inverse ? Complex{-1.0, -1.0} : Complex{1.0, 1.0};
+    RootSequence roots(2 * n);
+    roots.next();  // t = 0
+    for (Index k = 1; 2 * k < n; ++k) {
+        const SplitTwiddle forwardRotation = splitTwiddle(timesMinusI(roots.next()));
+        const SplitTwiddle rotation{forwardRotation.real, forwardRotation.imag * imagSign};
+        const Complex upper = data.load(k);
+        const Complex lower = data.load(n - k) * conjugateSign;
+        const Complex even = 0.5 * (upper + lower);
+        const Complex odd = rotate(0.5 * (upper - lower), rotation);
+        data.store(k, even + odd);
+        data.store(n - k, (even - odd) * conjugateSign);
     }
-
-    // The middle value pairs with itself: v = -1, so the pass only conjugates it.
     if (n % 2 == 0) data.store(n / 2, conjugate(data.load(n / 2)));
+}
+
+// The vocoder's length in single precision: values k = 1 + 4t .. 4 + 4t beside
+// n - k, t = 0..63, which reaches the middle value in the last step. The
+// table holds v/2, so that v D comes out of (A_k - conj A_(n-k)) directly
+// (halving is exact).
+struct HalfTurnRotations {
+    Complex4 value[vocoderLength / 8];
+};
+
+constexpr HalfTurnRotations makeHalfTurnRotations() {
+    HalfTurnRotations table{};
+    for (int t = 0; t < vocoderLength / 8; ++t) {
+        const Complex4 roots = laneRoots(1 + 4 * t, 1, 2 * vocoderLength);
+        table.value[t] = Complex4{roots.im * 0.5f, roots.re * -0.5f};  // -i times the root, halved
+    }
+    return table;
+}
+
+constinit const HalfTurnRotations halfTurnRotations = makeHalfTurnRotations();
+
+struct ForwardRotation {
+    static Complex4 rotate(Complex4 difference, Complex4 rotation) { return difference * rotation; }
+};
+
+struct InverseRotation {
+    static Complex4 rotate(Complex4 difference, Complex4 rotation) {
+        return simd::timesConjugate(difference, rotation);
+    }
+};
+
+template <class Values, class Rotation>
+void combinePairsVocoderLength(Values data) {
+    constexpr Index n = vocoderLength;
+    const simd::Float4 half = simd::splat(0.5f);
+    for (Index t = 0; t < n / 8; ++t) {
+        const Index k = 1 + 4 * t;
+        const Complex4 upper = data.load4(k);
+        const Complex4 lower = simd::conjugate(simd::reversed(data.load4(n - k - 3)));
+        const Complex4 even = (upper + lower) * half;
+        const Complex4 odd = Rotation::rotate(upper - lower, halfTurnRotations.value[t]);
+        data.store4(k, even + odd);
+        data.store4(n - k - 3, simd::reversed(simd::conjugate(even - odd)));
+    }
+}
+
+template <class Values>
+void realPassVocoderLength(Values data, bool inverse) {
+    realPassEnds(data, vocoderLength, inverse);
+    if (inverse) combinePairsVocoderLength<Values, InverseRotation>(data);
+    else combinePairsVocoderLength<Values, ForwardRotation>(data);
 }
 
 // ---------------------------------------------------------------------------
@@ -701,7 +863,26 @@ void fftComplex(float* re, float* im, int nseg, int len, int nspn, int isn) {
         return;
     }
 
-    const Plan plan = n == vocoderLength ? vocoderPlan : makePlan(n);
+    const Index stride = indexMagnitude(isn);
+    const Index spacing = indexMagnitude(nspn);
+    const Index segments = indexMagnitude(nseg);
+    // Calls transform(values) for every sequence of the call.
+    auto forEachSequence = [&](auto transform) {
+        for (Index segment = 0; segment < segments; ++segment) {
+            for (Index offset = 0; offset < spacing; ++offset) {
+                const Index first = (segment * n * spacing + offset) * stride;
+                withValues(re + first, im + first, spacing * stride, transform);
+            }
+        }
+    };
+
+    if (n == vocoderLength) {
+        if (isn > 0) forEachSequence([](auto data) { transformVocoderLength(data, InverseSingle{}); });
+        else forEachSequence([](auto data) { transformVocoderLength(data, ForwardSingle{}); });
+        return;
+    }
+
+    const Plan plan = makePlan(n);
     alignas(16) Complex stackWork[stackWorkLength];
     Workspace space{stackWork, CompactRoots{rootsOf1024.value, tableRootsPerTurn}, OddScratch{}};
     std::unique_ptr<Complex[]> heapValues;
@@ -718,23 +899,8 @@ void fftComplex(float* re, float* im, int nseg, int len, int nspn, int isn) {
         space = Workspace{roots + n, CompactRoots{roots, n},
                           OddScratch{roots + 2 * n, roots + 2 * n + odd, heapTwiddles.get()}};
     }
-
-    const Index stride = indexMagnitude(isn);
-    const Index spacing = indexMagnitude(nspn);
-    const Index segments = indexMagnitude(nseg);
-    auto transformAll = [&](auto direction) {
-        for (Index segment = 0; segment < segments; ++segment) {
-            for (Index offset = 0; offset < spacing; ++offset) {
-                const Index first = (segment * n * spacing + offset) * stride;
-                withValues(re + first, im + first, spacing * stride, [&](auto data) {
-                    if (n == vocoderLength) transformVocoderLength(data, direction, space.work);
-                    else transformAnyLength(data, n, plan, direction, space);
-                });
-            }
-        }
-    };
-    if (isn > 0) transformAll(Inverse(n));
-    else transformAll(Forward{});
+    if (isn > 0) forEachSequence([&](auto data) { transformAnyLength(data, n, plan, Inverse(n), space); });
+    else forEachSequence([&](auto data) { transformAnyLength(data, n, plan, Forward{}, space); });
 }
 
 void fftRealPass(float* re, float* im, int len, int isn) {
@@ -743,7 +909,10 @@ void fftRealPass(float* re, float* im, int len, int isn) {
         return;
     }
     const Index n = indexMagnitude(len);
-    withValues(re, im, indexMagnitude(isn), [&](auto data) { realPass(data, n, isn > 0); });
+    withValues(re, im, indexMagnitude(isn), [&](auto data) {
+        if (n == vocoderLength) realPassVocoderLength(data, isn > 0);
+        else realPass(data, n, isn > 0);
+    });
 }
 
 }  // namespace quorvane

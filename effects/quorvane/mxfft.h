@@ -3,8 +3,10 @@
 //
 // A sequence lives in two float arrays, `re` and `im`, read and written with a
 // common element stride |isn| (the phase vocoder uses one interleaved buffer:
-// re = frame, im = frame + 1, stride 2). Arithmetic is done in double precision;
-// results are stored back as floats, in natural order, in place. Neither
+// re = frame, im = frame + 1, stride 2). The vocoder's length, 512, runs in
+// single precision with SSE2, four butterflies at a time (the real pass of 512
+// likewise); other lengths run in double precision and round once on the way
+// out. Results are stored in natural order, in place. Neither
 // function keeps state between calls or takes a lock; fftComplex allocates
 // scratch only for lengths that are not a power of two up to 1024 (the real
 // pass never does). A rejected call prints its message on standard error and

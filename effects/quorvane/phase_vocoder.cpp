@@ -11,7 +11,6 @@ namespace quorvane {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr int kRingWindows = 4;  // each ring holds four window lengths
 
 // Non-negative remainder of a possibly negative time.
@@ -53,8 +52,6 @@ bool PhaseVocoder::init(int rate, int fftLength, int hopLength, int streamMode) 
     ringLength = kRingWindows * 2 * n;
     binSpacing = static_cast<float>(static_cast<double>(rate) / n);
     hopRate = static_cast<float>(static_cast<double>(rate) / hop);
-    analysisScale = static_cast<double>(hopRate) / kTwoPi;
-    synthesisScale = kTwoPi / static_cast<double>(hopRate);
 
     const auto ring = static_cast<std::size_t>(ringLength);
     const auto frame = static_cast<std::size_t>(n + 2);
@@ -119,7 +116,7 @@ int PhaseVocoder::analyze(const float* input, float* frameOut, int count, int fo
     fftRealPass(frame, frame + 1, size / 2, -2);
 
     if (format == kAmplitudeFrequency) {
-        toAmplitudeFrequency(frame, prevAnalysisPhase.data(), binCount(), analysisScale, binSpacing);
+        toAmplitudeFrequency(frame, prevAnalysisPhase.data(), binCount(), hopRate, binSpacing);
     } else if (format == kAmplitudePhase) {
         toAmplitudePhase(frame, binCount());
     }
@@ -132,7 +129,7 @@ int PhaseVocoder::synthesize(const float* frameIn, float* output, int format) {
     std::copy(frameIn, frameIn + size + 2, synthesisFrame.begin());
     float* frame = synthesisFrame.data();
     if (format == kAmplitudeFrequency) {
-        fromAmplitudeFrequency(frame, synthesisPhase.data(), binCount(), binSpacing, hopRate, synthesisScale);
+        fromAmplitudeFrequency(frame, synthesisPhase.data(), binCount(), binSpacing, hopRate);
     } else if (format == kAmplitudePhase) {
         fromAmplitudePhase(frame, binCount());
     }

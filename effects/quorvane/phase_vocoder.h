@@ -60,14 +60,13 @@ private:
     int ringLength = 0;  // 8 N
     int mode = 0;
     int sampleRate = 0;
-    float binSpacing = 0.0f;
-    float hopRate = 0.0f;
-    double analysisScale = 0.0;   // hopRate / 2 pi: phase step to Hz
-    double synthesisScale = 0.0;  // 2 pi / hopRate: Hz to phase step
+    float binSpacing = 0.0f;  // Hz from one bin to the next
+    float hopRate = 0.0f;     // frames a second: a phase step of one turn a frame is hopRate Hz
 
     std::vector<float> inputRing, outputRing;
     int inputNext = 0, outputNext = 0;
     std::vector<float> analysisFrame, synthesisFrame;
+    // Each bin's last analysed phase and its running phase of resynthesis, in turns.
     std::vector<float> prevAnalysisPhase, synthesisPhase;
     std::vector<float> analysisWindow, synthesisWindow;
     // Absolute sample times at the centre of the next frame. 64 bits: a

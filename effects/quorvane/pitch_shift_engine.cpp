@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "effects/quorvane/bin_math.h"
 
 namespace quorvane {
 namespace {
@@ -14,9 +13,13 @@ constexpr float kNoShiftSemitones = 0.0001f;
 constexpr float kMaxSemitones = 120.0f;
 constexpr double kSemitoneExponent = 0.08333333333;
 
-// Source bin of target bin i: i / ratio to the nearest integer, ties to even.
-// Huge quotients come out huge (or infinite) and end the walk.
-double sourceBin(int i, double ratio) { return spectral::roundToInteger(i / ratio); }
+// Source bin of target bin i: i / ratio to the nearest integer, ties to even
+// (adding and removing 1.5 * 2^52 leaves no fraction bits; std::nearbyint
+// would be a call). Huge quotients come out huge (or infinite) and end the walk.
+double sourceBin(int i, double ratio) {
+    constexpr double kShifter = 6755399441055744.0;
+    return (i / ratio + kShifter) - kShifter;
+}
 
 }  // namespace
 
@@ -43,15 +46,16 @@ bool PitchShiftEngine::init(int rate, int fftLength, int hopLength, int mode) {
     return true;
 }
 
-void PitchShiftEngine::runFrame(float semitones, float centreBin, float widthBins) {
+void PitchShiftEngine::runFrame(Band band) {
     analyzer->analyze(inBlock.data(), frame.data(), hop, PhaseVocoder::kAmplitudeFrequency);
     outPos = 0;
     inPos = 0;
+    float semitones = band.semitones;
     if (!(std::fabs(semitones) >= kNoShiftSemitones)) semitones = 0.0f;  // also NaN
     semitones = std::clamp(semitones, -kMaxSemitones, kMaxSemitones);
     splitSpectrum(frame.data(), amplitudes.data(), frequencies.data(), bins);
     const auto ratio = static_cast<float>(semitonesToRatio(semitones));
-    shiftBand(amplitudes.data(), frequencies.data(), ratio, bins, centreBin, widthBins);
+    shiftBand(amplitudes.data(), frequencies.data(), ratio, bins, band.centreBin, band.widthBins);
     joinSpectrum(frame.data(), amplitudes.data(), frequencies.data(), bins);
     resynthesizer->synthesize(frame.data(), outBlock.data(), PhaseVocoder::kAmplitudeFrequency);
 }

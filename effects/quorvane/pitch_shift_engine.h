@@ -1,10 +1,11 @@
-// A sample-at-a-time pitch shifter: collects a hop of input, analyses it,
-// transposes the bins of one band of the spectrum by a frequency ratio,
-// resynthesises, and plays the result back one sample per call. With an FFT of
+// A pitch shifter that collects a hop of input, analyses it, transposes the
+// bins of one band of the spectrum by a frequency ratio, resynthesises, and
+// plays the result back while the next hop comes in. With an FFT of
 // 1024 and a hop of 256 its output lies 2561 samples behind its input (2560 for
 // the first 255 input samples).
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -21,15 +22,48 @@ public:
     // work with or when already set up.
     bool init(int sampleRate, int fftLength, int hopLength, int mode);
 
-    // One input sample in, one output sample out. The band is
-    // centreBin +- widthBins; semitones beyond about 100 are held there.
-    // Inline: all but one call in a hop only move a sample in and one out.
+    // What a frame shifts: the band centreBin +- widthBins, by `semitones`
+    // (beyond about 100 they are held there).
+    struct Band {
+        float semitones;
+        float centreBin;
+        float widthBins;
+    };
+
+    // `count` samples in and out, as many calls of processSample make them:
+    // input[i] goes in and output[i] comes out, and bandAt(i) answers the band
+    // for the frame that runs in sample i, the one that completes a hop (it is
+    // asked for nothing else). Between frames the samples only move, so this
+    // is a copy in and a copy out.
+    template <class BandAt>
+    void process(const float* input, float* output, int count, BandAt bandAt) {
+        if (outBlock.empty()) {
+            std::fill_n(output, count, 0.0f);
+            return;
+        }
+        for (int done = 0; done < count;) {
+            const int run = std::min(count - done, hop - outPos);
+            const bool framed = outPos + run == hop;
+            // The sample that completes a hop is stored after its frame has run.
+            const int stored = framed ? run - 1 : run;
+            const float last = input[done + run - 1];
+            // A NaN or infinity would sound as a burst of NaN for a whole window.
+            for (int i = 0; i < stored; ++i) inBlock[static_cast<std::size_t>(inPos + i)] = dsp::storable(input[done + i]);
+            std::copy_n(outBlock.begin() + outPos, run, output + done);
+            inPos += stored;
+            outPos += run;
+            if (framed) {
+                runFrame(bandAt(done + run - 1));
+                inBlock[static_cast<std::size_t>(inPos++)] = dsp::storable(last);
+            }
+            done += run;
+        }
+    }
+
+    // One sample in, one out, shifting the band centreBin +- widthBins.
     float processSample(float x, float semitones, float centreBin, float widthBins) {
-        if (outBlock.empty()) return 0.0f;
-        const float y = outBlock[static_cast<std::size_t>(outPos)];
-        if (++outPos == hop) runFrame(semitones, centreBin, widthBins);
-        // A NaN or infinity would sound as a burst of NaN for a whole window.
-        inBlock[static_cast<std::size_t>(inPos++)] = dsp::storable(x);
+        float y = 0.0f;
+        process(&x, &y, 1, [=](int) { return Band{semitones, centreBin, widthBins}; });
         return y;
     }
 
@@ -48,7 +82,7 @@ public:
 
 private:
     // Analyses the collected block, shifts the band and resynthesises into outBlock.
-    void runFrame(float semitones, float centreBin, float widthBins);
+    void runFrame(Band band);
 
     std::unique_ptr<PhaseVocoder> analyzer, resynthesizer;
     std::vector<float> frame, inBlock, outBlock, amplitudes, frequencies;

@@ -4,6 +4,7 @@
 // the input, although the plug-in reports no latency, as saved projects expect.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -68,17 +69,26 @@ public:
         dsp::TriangleLfo lfo = bandLfo;
         PitchShiftEngine& shifter = *engine;
         dsp::CachedQuotient lfoStep(kModulationStepDivisor);
-        for (std::int32_t s = 0; s < frames; ++s) {
-            // The double quotient rounded to 32 bits is exactly the 32-bit one.
-            const float phase = lfo.advance(static_cast<float>(lfoStep.of(param(kModulationFreq))));
-            const float centre =
-                dsp::limitedToUnit((phase - 0.5f) * param(kModulationDepth) + param(kBandCentre));
-            const float centreBin = std::fabs(std::trunc(centre * kBinRange));
-            const float widthBins = param(kBandWidth) * kBinRange;
-            const float semitones = (param(kPitchShift) - 0.5f) * kSemitoneRange;
-            const float y = shifter.processSample(input[s], semitones, centreBin, widthBins);
-            Output::write(left[s], y);
-            Output::write(right[s], y);
+        // A hop at a time: the LFO's phases first, then the engine, which asks
+        // for the band only in the sample that runs a frame.
+        float phases[kHop], shifted[kHop];
+        for (std::int32_t start = 0; start < frames; start += kHop) {
+            const int count = std::min<int>(kHop, frames - start);
+            for (int i = 0; i < count; ++i) {
+                // The double quotient rounded to 32 bits is exactly the 32-bit one.
+                phases[i] = lfo.advance(static_cast<float>(lfoStep.of(param(kModulationFreq))));
+            }
+            shifter.process(input + start, shifted, count, [&](int i) {
+                const float centre =
+                    dsp::limitedToUnit((phases[i] - 0.5f) * param(kModulationDepth) + param(kBandCentre));
+                return PitchShiftEngine::Band{(param(kPitchShift) - 0.5f) * kSemitoneRange,
+                                              std::fabs(std::trunc(centre * kBinRange)),
+                                              param(kBandWidth) * kBinRange};
+            });
+            for (int i = 0; i < count; ++i) {
+                Output::write(left[start + i], shifted[i]);
+                Output::write(right[start + i], shifted[i]);
+            }
         }
         bandLfo = lfo;
     }

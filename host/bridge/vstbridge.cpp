@@ -19,6 +19,8 @@
 #include "host/bridge/editor_host.h"
 #include "host/clap_host.h"
 #include "host/host_answers.h"
+#include "host/vst3_host.h"
+#include "host/vst3_plugin.h"
 #include "vst2/aeffect.h"
 
 namespace {
@@ -37,6 +39,10 @@ HMODULE library = nullptr;
 AEffect* effect = nullptr;
 // The plug-in of a CLAP library, whose record `effect` then is.
 std::unique_ptr<host::ClapHost> clapPlugin;
+// A VST 3 module, served through the same requests as its proxy record; the
+// edits its editor reports travel back like a VST 2 plug-in's automation.
+std::unique_ptr<host::Vst3Plugin> vst3Plugin;
+std::size_t vst3EditsForwarded = 0;
 std::vector<AutomationRecord> automation;
 // The host's answers to the plug-in, as vsthost gives them to a Linux
 // plug-in; parameter changes travel back with the next answer.
@@ -86,6 +92,14 @@ RecordFields recordFields() {
 
 bool answer(Status status, std::int64_t result = 0, float floatResult = 0.0f, const void* block = nullptr,
             std::size_t blockBytes = 0) {
+    if (vst3Plugin) {
+        const auto& edits = vst3Plugin->automation();
+        for (; vst3EditsForwarded < edits.size(); ++vst3EditsForwarded) {
+            if (automation.size() < kMaxAutomationEvents) {
+                automation.push_back({edits[vst3EditsForwarded].index, edits[vst3EditsForwarded].value});
+            }
+        }
+    }
     AnswerHeader header{};
     header.magic = kAnswerMagic;
     header.status = static_cast<std::uint32_t>(status);
@@ -171,8 +185,17 @@ bool loadClap(const std::string& path) {
     return answer(Status::ok);
 }
 
+bool loadVst3(const std::string& path) {
+    std::string error;
+    vst3Plugin = host::Vst3Plugin::load(path, error);
+    if (!vst3Plugin) return fail(error);
+    effect = &vst3Plugin->record();
+    return answer(Status::ok);
+}
+
 bool load(const std::string& path) {
-    if (library != nullptr) return fail("a plug-in is already loaded");
+    if (library != nullptr || vst3Plugin) return fail("a plug-in is already loaded");
+    if (host::isVst3Path(path)) return loadVst3(path);
     library = LoadLibraryW(widePath(path).c_str());
     if (library == nullptr) return fail("Windows cannot load it: " + systemMessage(GetLastError()));
     if (host::isClapLibrary(path)) return loadClap(path);
@@ -315,16 +338,21 @@ bool editIdle(const RequestHeader& request) {
     return answer(Status::ok, openEditor->windowExists() ? 1 : 0);
 }
 
-// Closes the editor and the plug-in: effClose, or for a CLAP library the
-// host side, which destroys the plug-in and de-initialises the library.
+// Closes the editor and the plug-in (effClose, or for a VST 3 module or a CLAP
+// library its host side, which destroys the plug-in and lets go of the
+// module), then frees the library.
 void closePlugin() {
     openEditor.reset();
-    if (clapPlugin) {
+    if (vst3Plugin) {
+        vst3Plugin.reset();
+    } else if (clapPlugin) {
         clapPlugin.reset();
     } else if (effect != nullptr) {
         effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
     }
     effect = nullptr;
+    if (library != nullptr) FreeLibrary(library);
+    library = nullptr;
 }
 
 // Serves one request; false ends the bridge.
@@ -351,8 +379,6 @@ bool serve(const RequestHeader& request, std::vector<char>& block) {
             return answer(Status::ok);
         case RequestKind::close:
             closePlugin();
-            FreeLibrary(library);
-            library = nullptr;
             answer(Status::ok);
             return false;
         default: return fail("unknown request " + std::to_string(request.kind));

@@ -1,6 +1,7 @@
 // The recurring signal-processing pieces: triangle LFO, delay ring, ladder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "dsp/delay_ring.h"
 #include "dsp/ladder_lowpass.h"
 #include "dsp/limited.h"
+#include "dsp/soft_ceiling.h"
 #include "dsp/triangle_lfo.h"
 
 namespace {
@@ -176,6 +178,68 @@ TEST(LadderLowPass, StartsAgainFromRestBeyondTheStateBound) {
         dsp::LadderLowPass filter;
         const float u = filter.process(input, 1.0f, 0.0);
         EXPECT_EQ(filter.output(), std::fabs(u) <= dsp::kStateBound ? u : 0.0f) << input;
+    }
+}
+
+// A cutoff swept from end to end at every sample at full resonance pumps the
+// plain ladder up until it starts again from rest; saturating, it stays within
+// the ceiling. Signals that never come near the threshold give the plain
+// ladder's samples to the bit.
+TEST(LadderLowPass, SaturatingStagesStayWithinTheCeilingAndChangeNothingBelowIt) {
+    constexpr dsp::SoftCeiling limit{2.5f, 3.0f};
+    const auto square = [](int s, float amplitude) { return s % 7 < 3 ? amplitude : -amplitude; };
+    dsp::LadderLowPass plain, saturating;
+    float plainPeak = 0.0f;
+    for (int s = 0; s < 44100; ++s) {
+        const float cutoff = s % 2 == 0 ? 1.0f : 0.1f;
+        plain.process(square(s, 0.5f), cutoff, 1.0);
+        saturating.process(square(s, 0.5f), cutoff, 1.0, limit);
+        plainPeak = std::max(plainPeak, std::fabs(plain.output()));
+        ASSERT_LE(std::fabs(saturating.output()), limit.ceiling) << s;
+    }
+    EXPECT_GT(plainPeak, 1000.0f);
+
+    for (const float amplitude : {0.01f, 0.1f}) {
+        dsp::LadderLowPass quietPlain, quietSaturating;
+        for (int s = 0; s < 44100; ++s) {
+            const auto cutoff = static_cast<float>(0.1 + 0.8 * (s % 441) / 441.0);
+            const float u = quietPlain.process(square(s, amplitude), cutoff, 0.9);
+            ASSERT_EQ(quietSaturating.process(square(s, amplitude), cutoff, 0.9, limit), u) << s;
+            ASSERT_EQ(quietSaturating.output(), quietPlain.output()) << amplitude << " " << s;
+        }
+    }
+}
+
+// Within the threshold every value passes to the bit. Beyond it the knee
+// leaves the identity with its value and slope, rises steadily and meets the
+// ceiling with zero slope at threshold + 1.5 * (ceiling - threshold), where it
+// stays; both polarities alike. Bad values give silence, as the state rule.
+TEST(SoftCeiling, IdentityThenAKneeIntoTheCeiling) {
+    constexpr dsp::SoftCeiling limit{4.0f, 4.5f};
+    for (const float value : {0.0f, 1.0e-30f, 0.5f, 3.99999976f, 4.0f}) {
+        EXPECT_EQ(limit(value), value);
+        EXPECT_EQ(limit(-value), -value);
+        EXPECT_EQ(limit(static_cast<double>(value) / 3.0), static_cast<double>(value) / 3.0);
+    }
+    EXPECT_TRUE(std::signbit(limit(-0.0f)));
+
+    const double h = 1.0e-4;
+    EXPECT_NEAR((limit(4.0 + h) - 4.0) / h, 1.0, 1.0e-3);    // the identity's slope at the threshold
+    EXPECT_NEAR((4.5 - limit(4.75 - h)) / h, 0.0, 1.0e-3);   // flat where it meets the ceiling
+    double previous = 4.0;
+    for (double value = 4.0; value < 6.0; value += 1.0e-3) {
+        const double limited = limit(value);
+        ASSERT_GE(limited, previous) << value;
+        ASSERT_LE(limited, 4.5) << value;
+        ASSERT_EQ(limit(-value), -limited) << value;
+        previous = limited;
+    }
+    for (const float beyond : {4.75f, 5.0f, 100.0f, dsp::kStateBound}) EXPECT_EQ(limit(beyond), 4.5f) << beyond;
+
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float bad : {std::nextafter(dsp::kStateBound, inf), -1.0e30f, inf, -inf,
+                            std::numeric_limits<float>::quiet_NaN()}) {
+        EXPECT_EQ(limit(bad), 0.0f) << bad;
     }
 }
 

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "dsp/ladder_lowpass.h"
 #include "dsp/limited.h"
 #include "effects/ambrelic/ambrelic_effect.h"
+#include "host/demo_signal.h"
 #include "tests/support/effect_driver.h"
 #include "tests/support/parameter_driving.h"
 
@@ -21,6 +25,37 @@ constexpr auto makeWith = makeEffectWith<AmbrelicEffect>;
 float scaledUnitImpulse() {
     dsp::LadderLowPass reference;
     return reference.process(1.0f, 1.0f, 0.0);
+}
+
+// FNV-1a over the bits of both channels: equal only for renders equal to the bit.
+std::uint64_t fingerprint(const StereoBlock& out) {
+    std::uint64_t hash = 14695981039346656037u;
+    for (const auto* channel : {&out.left, &out.right}) {
+        for (const float sample : *channel) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &sample, sizeof bits);
+            for (int byte = 0; byte < 4; ++byte) {
+                hash = (hash ^ ((bits >> (8 * byte)) & 0xFFu)) * 1099511628211u;
+            }
+        }
+    }
+    return hash;
+}
+
+// The demo signal, with a second of silence for the echoes, through the state
+// as loaded and each program: pinned to the bit, so nothing that is meant for
+// settings beyond the presets' reach changes how a preset sounds.
+TEST(Ambrelic, PresetsRenderTheDemoSignalExactlyAsPinned) {
+    // As loaded, then programs 0 to 4; the same samples as `vsthost render -P N`.
+    const std::uint64_t pinned[] = {16391997424510367593u, 12598317467469409156u, 14050669035262373892u,
+                                    7159808299946206301u,  5129824636181414612u,  7189937858215943429u};
+    auto input = host::demoSignal();
+    input.resize(input.size() + 44100, 0.0f);
+    for (std::int32_t program = -1; program < shell::kProgramCount; ++program) {
+        auto effect = makeEffect<AmbrelicEffect>();
+        if (program >= 0) effect->setProgram(program);
+        EXPECT_EQ(fingerprint(render(*effect, input)), pinned[program + 1]) << "program " << program;
+    }
 }
 
 TEST(Ambrelic, FreshEffectIsTheFilterAtItsLowestCutoffOnBothChannels) {
@@ -117,12 +152,13 @@ TEST(Ambrelic, RingIsWrittenWhileTimeIsZero) {
 
 // With Attack 0 the envelope jumps to |x|; an input above 1 would take it
 // beyond 1 and open the cutoff further. Limited to 1, a louder impulse gives
-// exactly the same cutoff sweep and so an exactly scaled output.
+// exactly the same cutoff sweep and so an exactly scaled output (up to the
+// height where the filter begins to saturate, about 30 here).
 TEST(Ambrelic, EnvelopeIsLimitedToOne) {
     const ParameterValues settings = {{kFilterFreq, 0.1f}, {kRelease, 0.1f}, {kEnvelopeMix, 0.2f}};
     // Short enough that no state of the filter comes near the flush to zero.
     const auto unit = render(*makeWith(settings), impulse(100, 0, 1.0f)).left;
-    for (const float height : {2.0f, -4.0f, 1024.0f}) {
+    for (const float height : {2.0f, -4.0f, 16.0f}) {
         const auto loud = render(*makeWith(settings), impulse(100, 0, height)).left;
         for (std::size_t i = 0; i < unit.size(); ++i) ASSERT_EQ(loud[i], height * unit[i]) << height << " " << i;
     }
@@ -198,23 +234,70 @@ TEST(Ambrelic, OutOfRangeValuesBehaveAsTheirLimit) {
     for (const auto& c : cases) expectBehavesAsEquivalent<AmbrelicEffect>(2, c, input);
 }
 
+// Neither loop can take an output (a filter output plus a tap) further.
+constexpr float kLoudestOutput = kFilterCeiling.ceiling + kLoopCeiling.ceiling;
+
+// The largest magnitude on either channel; infinite for a NaN sample.
+float largestMagnitude(const StereoBlock& out) {
+    float largest = 0.0f;
+    for (const auto* channel : {&out.left, &out.right}) {
+        for (const float sample : *channel) {
+            largest = std::max(largest, std::isnan(sample) ? kInfinity : std::fabs(sample));
+        }
+    }
+    return largest;
+}
+
 // "Metal Drops" with the envelope mixed in sweeps the resonant filter so hard
-// that it grows without bound (at Mix 1 to infinity within 0.04 s, at 0.3
-// after 3.7 s). Past the state bound the filter restarts from rest and the
-// ring stores silence, so the output stays finite and within a filter output
-// plus a tap.
-TEST(Ambrelic, MetalDropsWithTheEnvelopeMixedInStaysBounded) {
-    auto input = noise(4 * 44100, 8);
+// that it used to grow to the state bound (+96 dB) and start again, over and
+// over. Over 30 s of noise it now stays within the ceiling and settles: every
+// second of the last twenty holds the same level within 3 dB.
+TEST(Ambrelic, MetalDropsWithTheEnvelopeMixedInSettlesBelowTheCeiling) {
+    auto input = noise(30 * 44100, 8);
     for (float& sample : input) sample *= 0.5f;
-    for (const float mix : {1.0f, 0.6f, 0.3f, 0.2f}) {
+    for (const float mix : {0.2f, 0.3f, 0.5f, 0.7f, 1.0f}) {
         auto effect = makeEffect<AmbrelicEffect>();
         effect->setProgram(0);
         effect->setParameter(kEnvelopeMix, mix);
         const auto out = render(*effect, input);
-        for (std::size_t i = 0; i < input.size(); ++i) {
-            ASSERT_LE(std::fabs(out.left[i]), 2.0f * dsp::kStateBound) << mix << " " << i;
-            ASSERT_LE(std::fabs(out.right[i]), 2.0f * dsp::kStateBound) << mix << " " << i;
+        EXPECT_LE(largestMagnitude(out), kLoudestOutput) << mix;
+        double quietest = 1.0e30, loudest = 0.0;
+        for (std::size_t second = 10; second < 30; ++second) {
+            double sum = 0.0;
+            for (std::size_t i = second * 44100; i < (second + 1) * 44100; ++i) sum += out.left[i] * out.left[i];
+            quietest = std::min(quietest, sum);
+            loudest = std::max(loudest, sum);
         }
+        EXPECT_LT(loudest / quietest, 2.0) << mix;  // 3 dB in power
+    }
+}
+
+// Every program, and the state as loaded, with each parameter at 1 (F-Back 1
+// keeps whatever the ring holds), on full-scale noise and sines: no output
+// beyond the ceiling.
+TEST(Ambrelic, NoSettingInRangeGoesBeyondTheCeiling) {
+    const std::vector<std::vector<float>> signals = {noise(2 * 44100, 6), sine(2 * 44100, 440.0 / 44100.0),
+                                                     sine(2 * 44100, 2000.0 / 44100.0)};
+    for (std::int32_t program = -1; program < shell::kProgramCount; ++program) {
+        for (std::int32_t param = 0; param < kNumParams; ++param) {
+            for (std::size_t signal = 0; signal < signals.size(); ++signal) {
+                auto effect = makeEffect<AmbrelicEffect>();
+                if (program >= 0) effect->setProgram(program);
+                effect->setParameter(param, 1.0f);
+                EXPECT_LE(largestMagnitude(render(*effect, signals[signal])), kLoudestOutput)
+                    << "program " << program << ", parameter " << param << ", signal " << signal;
+            }
+        }
+    }
+}
+
+// A bad input sample is no loop singing: at F-Back 1 the ring would keep
+// anything it is given for good, and what it keeps is silence, not the
+// ceiling; the filter gives silence for it too.
+TEST(Ambrelic, BadInputLeavesBothLoopsSilent) {
+    for (const float bad : {kNaN, kInfinity, -kInfinity, 1.0e30f, -1.0e30f}) {
+        auto effect = makeWith({{kFilterFreq, 1.0f}, {kDelayTime, 0.01f}, {kFeedback, 1.0f}});
+        EXPECT_EQ(largestMagnitude(render(*effect, impulse(2000, 0, bad))), 0.0f) << bad;
     }
 }
 

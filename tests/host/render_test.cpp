@@ -61,7 +61,7 @@ TEST(Render, FeedsInputZeroAndMapsOutputsToStereo) {
         AEffect record = recordWith(c.inputs, c.outputs);
         // Blocks of 4 over 10 samples: the last block is short, and
         // accumulating over unzeroed buffers would double the second block.
-        const host::StereoAudio out = host::renderThrough(record, input, RenderSettings{4, c.accumulate});
+        const host::StereoAudio out = host::renderThrough(record, input, RenderSettings{4, c.accumulate, {}});
         const std::int32_t rightOutput = c.outputs == 1 ? 0 : 1;
         ASSERT_EQ(out.left.size(), input.size());
         ASSERT_EQ(out.right.size(), input.size());
@@ -93,7 +93,7 @@ TEST(Render, RefusesRecordsItCannotDriveAndRendersSilenceForThem) {
     };
     const std::vector<float> input(100, 0.5f);
     for (const auto& c : cases) {
-        const RenderSettings settings{64, c.accumulate};
+        const RenderSettings settings{64, c.accumulate, {}};
         EXPECT_FALSE(host::renderProblem(*c.record, settings).empty()) << c.what;
         const host::StereoAudio out = host::renderThrough(*c.record, input, settings);
         EXPECT_EQ(out.left, std::vector<float>(input.size(), 0.0f)) << c.what;

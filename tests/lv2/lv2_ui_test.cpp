@@ -23,7 +23,8 @@
 // Xlib last: its macros (None, Status, ...) would clash with the names above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
+
+#include "tests/support/pointer_drag.h"
 
 namespace {
 
@@ -302,8 +303,7 @@ INSTANTIATE_TEST_SUITE_P(EveryPlugin, Lv2EditorTest, testing::ValuesIn(uiCases()
 TEST(Lv2EditorWrites, DraggingASliderWritesItsControlPort) {
     ASSERT_NE(display(), nullptr) << "Xvfb could not be started";
     Display* d = display();
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(d, &event, &error, &major, &minor)) GTEST_SKIP() << "the X server has no XTest";
+    if (!testing_support::serverHasXTest(d)) GTEST_SKIP() << "the X server has no XTest";
     const resources::PluginFace* face = resources::findPluginFace("Tellimor");
     HostWindow window(face->backgroundWidth, resources::faces::kBackgroundHeight);
     Lv2Editor lv2("Tellimor", window);
@@ -314,22 +314,7 @@ TEST(Lv2EditorWrites, DraggingASliderWritesItsControlPort) {
     constexpr int kX = 18 + 34 + 8;
     constexpr int kPressY = 160;
     constexpr int kReleaseY = 60;
-    XTestFakeMotionEvent(d, -1, kX, kPressY, 0);
-    XTestFakeButtonEvent(d, Button1, True, 0);
-    XSync(d, False);
-    const std::string displayName = DisplayString(d);
-    std::thread user([displayName] {
-        Display* other = XOpenDisplay(displayName.c_str());
-        if (other == nullptr) return;
-        for (int y = kPressY; y >= kReleaseY; y -= 10) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            XTestFakeMotionEvent(other, -1, kX, y, 0);
-            XFlush(other);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        XTestFakeButtonEvent(other, Button1, False, 0);
-        XCloseDisplay(other);
-    });
+    std::thread user = testing_support::startPointerDrag(d, kX, kPressY, kReleaseY);
     for (int turn = 0; turn < 50; ++turn) {
         lv2.idle();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

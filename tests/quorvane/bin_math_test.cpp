@@ -12,50 +12,16 @@ namespace {
 
 using namespace quorvane;
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr float kBinSpacing = 44100.0f / 1024.0f;
 constexpr float kHopRate = 44100.0f / 256.0f;
-constexpr double kPhaseStepToHz = kHopRate / (2.0 * kPi);
-constexpr double kHzToPhaseStep = 2.0 * kPi / kHopRate;
-constexpr int kBins = 513;  // odd: the last bin goes through the one-bin path
+constexpr int kBins = 513;  // not a multiple of four: the last bin goes through the padded path
 
-// Two floats that differ at most by the rounding of values computed with
-// slightly different (1e-9) arithmetic.
-void expectWithinRounding(float actual, float expected, const char* what, int bin) {
-    const float tolerance = 2.0f * std::max(std::numeric_limits<float>::min(),
-                                            std::fabs(expected) * std::numeric_limits<float>::epsilon());
-    ASSERT_NEAR(actual, expected, tolerance) << what << " of bin " << bin;
-}
-
-TEST(SpectralMath, ArcTangentMatchesTheLibrary) {
-    const double magnitudes[] = {1e-30, 1e-10, 0.001, 1.0, 37.5, 1e6, 1e30};
-    double worst = 0.0;
-    for (const double magnitude : magnitudes) {
-        for (int step = 0; step < 4000; ++step) {
-            const double angle = -kPi + 2.0 * kPi * step / 4000.0;
-            const double x = magnitude * std::cos(angle), y = magnitude * std::sin(angle);
-            worst = std::max(worst, std::fabs(spectral::atan2(y, x) - std::atan2(y, x)));
-        }
-    }
-    EXPECT_LT(worst, 1e-9);
-    const struct {
-        double y, x;
-    } axes[] = {{0.0, 0.0}, {0.0, 1.0}, {1.0, 0.0}, {0.0, -1.0}, {-1.0, 0.0}, {-0.0, 1.0}, {2.0, 2.0}, {-3.0, -3.0}};
-    for (const auto& a : axes) EXPECT_NEAR(spectral::atan2(a.y, a.x), std::atan2(a.y, a.x), 1e-15) << a.y << " " << a.x;
-}
-
-TEST(SpectralMath, SineAndCosineMatchTheLibrary) {
-    double worst = 0.0;
-    for (int step = -200000; step <= 200000; ++step) {
-        const double theta = step * 0.0025137;  // -503 .. 503, the vocoder's range and beyond
-        const auto result = spectral::sinCos(theta);
-        worst = std::max({worst, std::fabs(result.sin - std::sin(theta)), std::fabs(result.cos - std::cos(theta))});
-    }
-    EXPECT_LT(worst, 1e-11);
-    for (const double theta : {0.0, kPi / 4, kPi / 2, kPi, 3 * kPi / 2, 1e5 + 0.3, -98765.4321}) {
-        EXPECT_NEAR(spectral::sinCos(theta).sin, std::sin(theta), 1e-11) << theta;
-        EXPECT_NEAR(spectral::sinCos(theta).cos, std::cos(theta), 1e-11) << theta;
-    }
+// Two floats that differ by no more than `turns` of phase error read as a
+// frequency, plus the float rounding of the values.
+void expectNear(float actual, double expected, double allowed, const char* what, int bin) {
+    const double rounding = 2.0 * std::numeric_limits<float>::epsilon() * std::fabs(expected);
+    ASSERT_NEAR(actual, expected, allowed + rounding) << what << " of bin " << bin;
 }
 
 std::vector<float> randomBins(std::uint32_t seed) {
@@ -70,81 +36,105 @@ std::vector<float> randomBins(std::uint32_t seed) {
     return frame;
 }
 
-// The analysis step written out with the library's functions.
-void referenceAmplitudeFrequency(std::vector<float>& frame, std::vector<float>& previous) {
+// The analysis step written out in double precision with the library's functions.
+void referenceAmplitudeFrequency(std::vector<float>& frame, std::vector<double>& previousTurns) {
     for (int k = 0; k < kBins; ++k) {
         const double x = frame[2 * k], y = frame[2 * k + 1];
-        const auto amplitude = static_cast<float>(std::sqrt(x * x + y * y));
+        const double amplitude = std::hypot(x, y);
         double step = 0.0;
-        if (amplitude >= kSilentAmplitude) {
-            const double phase = std::atan2(y, x);
-            step = phase - previous[k];
-            previous[k] = static_cast<float>(phase);
+        if (static_cast<float>(amplitude) >= kSilentAmplitude) {
+            const double turns = std::atan2(y, x) / kTwoPi;
+            step = turns - previousTurns[k];
+            previousTurns[k] = turns;
         }
-        if (step > kPi) step -= 2.0 * kPi;
-        if (step < -kPi) step += 2.0 * kPi;
-        frame[2 * k] = amplitude;
-        frame[2 * k + 1] = static_cast<float>(step * kPhaseStepToHz + k * static_cast<double>(kBinSpacing));
+        if (step > 0.5) step -= 1.0;
+        if (step < -0.5) step += 1.0;
+        frame[2 * k] = static_cast<float>(amplitude);
+        frame[2 * k + 1] = static_cast<float>(step * kHopRate + k * static_cast<double>(kBinSpacing));
     }
 }
 
-TEST(SpectralMath, AmplitudeAndFrequencyAgreeWithTheLibraryToFloatRounding) {
-    std::vector<float> previous(kBins, 0.0f), referencePrevious(kBins, 0.0f);
+// Phase errors of the vector functions (3.6e-8 turn each) read as Hz, with room.
+constexpr double kFrequencyError = 1e-7 * kHopRate;
+
+TEST(BinMath, AmplitudeAndFrequencyAgreeWithTheLibrary) {
+    std::vector<float> previous(kBins, 0.0f);
+    std::vector<double> referencePrevious(kBins, 0.0);
     for (std::uint32_t frameNumber = 1; frameNumber <= 5; ++frameNumber) {
         auto frame = randomBins(frameNumber);
         auto reference = frame;
-        toAmplitudeFrequency(frame.data(), previous.data(), kBins, kPhaseStepToHz, kBinSpacing);
+        toAmplitudeFrequency(frame.data(), previous.data(), kBins, kHopRate, kBinSpacing);
         referenceAmplitudeFrequency(reference, referencePrevious);
         for (int k = 0; k < kBins; ++k) {
-            ASSERT_EQ(frame[2 * k], reference[2 * k]) << "amplitude of bin " << k;
-            expectWithinRounding(frame[2 * k + 1], reference[2 * k + 1], "frequency", k);
-            expectWithinRounding(previous[k], referencePrevious[k], "phase", k);
+            expectNear(frame[2 * k], reference[2 * k], 0.0, "amplitude", k);
+            expectNear(frame[2 * k + 1], reference[2 * k + 1], kFrequencyError, "frequency", k);
+            expectNear(previous[k], referencePrevious[k], 4e-8, "phase", k);
+            if (k % 7 == 3) {  // silent: its centre frequency, its phase kept
+                ASSERT_EQ(frame[2 * k + 1], static_cast<float>(k) * kBinSpacing) << k;
+                ASSERT_EQ(previous[k], 0.0f) << k;
+            }
         }
     }
-    // Silent bins report their centre frequency and keep their phase.
-    EXPECT_EQ(previous[3], referencePrevious[3]);
 }
 
-TEST(SpectralMath, AmplitudeAndPhase) {
+TEST(BinMath, AmplitudeAndPhase) {
     auto frame = randomBins(9);
     const auto input = frame;
     toAmplitudePhase(frame.data(), kBins);
     for (int k = 0; k < kBins; ++k) {
         const double x = input[2 * k], y = input[2 * k + 1];
-        const auto amplitude = static_cast<float>(std::sqrt(x * x + y * y));
-        ASSERT_EQ(frame[2 * k], amplitude) << k;
-        const float phase = amplitude >= kSilentAmplitude ? static_cast<float>(std::atan2(y, x)) : 0.0f;
-        expectWithinRounding(frame[2 * k + 1], phase, "phase", k);
+        const double amplitude = std::hypot(x, y);
+        expectNear(frame[2 * k], amplitude, 0.0, "amplitude", k);
+        const double phase = static_cast<float>(amplitude) >= kSilentAmplitude ? std::atan2(y, x) : 0.0;
+        expectNear(frame[2 * k + 1], phase, 4e-8 * kTwoPi, "phase", k);
     }
 }
 
-TEST(SpectralMath, ResynthesisAgreesWithTheLibraryToFloatRounding) {
+TEST(BinMath, ResynthesisAgreesWithTheLibrary) {
     std::mt19937 random(4);
     std::uniform_real_distribution<float> offset(-80.0f, 80.0f);
-    std::vector<float> running(kBins, 0.0f), referenceRunning(kBins, 0.0f);
+    std::vector<float> running(kBins, 0.0f);
+    std::vector<double> referenceTurns(kBins, 0.0);
     for (int frameNumber = 0; frameNumber < 5; ++frameNumber) {
-        std::vector<float> frame(2 * kBins), reference;
+        std::vector<float> frame(2 * kBins);
         for (int k = 0; k < kBins; ++k) {
             frame[2 * k] = 0.5f + 0.001f * static_cast<float>(k);
             frame[2 * k + 1] = static_cast<float>(k) * kBinSpacing + offset(random);
         }
-        reference = frame;
-        fromAmplitudeFrequency(frame.data(), running.data(), kBins, kBinSpacing, kHopRate, kHzToPhaseStep);
+        const auto reference = frame;
+        fromAmplitudeFrequency(frame.data(), running.data(), kBins, kBinSpacing, kHopRate);
         for (int k = 0; k < kBins; ++k) {
-            referenceRunning[k] = static_cast<float>(
-                referenceRunning[k] + (reference[2 * k + 1] - k * static_cast<double>(kBinSpacing)));
-            const double theta = referenceRunning[k] * kHzToPhaseStep;
+            referenceTurns[k] += (reference[2 * k + 1] - k * static_cast<double>(kBinSpacing)) / kHopRate;
+            const double angle = kTwoPi * referenceTurns[k];
             const double amplitude = reference[2 * k];
-            ASSERT_EQ(running[k], referenceRunning[k]) << k;  // far below the wrap: the same accumulation
-            expectWithinRounding(frame[2 * k], static_cast<float>(amplitude * std::cos(theta)), "real part", k);
-            expectWithinRounding(frame[2 * k + 1], static_cast<float>(amplitude * std::sin(theta)), "imaginary part", k);
+            ASSERT_LE(std::fabs(running[k]), 0.5f) << k;
+            ASSERT_NEAR(std::remainder(running[k] - referenceTurns[k], 1.0), 0.0, 1e-7) << k;
+            expectNear(frame[2 * k], amplitude * std::cos(angle), 1e-6, "real part", k);
+            expectNear(frame[2 * k + 1], amplitude * std::sin(angle), 1e-6, "imaginary part", k);
         }
     }
 }
 
-// A bin 43 Hz off its centre for 200000 frames (about 19 minutes): a plain
-// float accumulator would have grown to 8.6 million with steps of 1.
-TEST(SpectralMath, RunningPhaseStaysBoundedAndInTune) {
+// The last bins, computed through the padded copy, come out as they do
+// when they are part of a full group of four.
+TEST(BinMath, TheLastBinsComputeAsTheOthers) {
+    constexpr int kPadded = 516;
+    auto frame = randomBins(3);
+    std::vector<float> padded(frame);
+    padded.resize(2 * kPadded, 0.25f);
+    std::vector<float> previous(kPadded, 0.1f), paddedPrevious(kPadded, 0.1f);
+    toAmplitudeFrequency(frame.data(), previous.data(), kBins, kHopRate, kBinSpacing);
+    toAmplitudeFrequency(padded.data(), paddedPrevious.data(), kPadded, kHopRate, kBinSpacing);
+    fromAmplitudeFrequency(frame.data(), previous.data(), kBins, kBinSpacing, kHopRate);
+    fromAmplitudeFrequency(padded.data(), paddedPrevious.data(), kPadded, kBinSpacing, kHopRate);
+    for (int i = 0; i < 2 * kBins; ++i) ASSERT_EQ(frame[i], padded[i]) << i;
+    for (int k = 0; k < kBins; ++k) ASSERT_EQ(previous[k], paddedPrevious[k]) << k;
+    for (int k = kBins; k < kPadded; ++k) ASSERT_EQ(previous[k], 0.1f) << "past the last bin: " << k;
+}
+
+// A bin 43 Hz off its centre for 200000 frames (about 19 minutes): its
+// running phase keeps within half a turn and its angle follows the exact one.
+TEST(BinMath, RunningPhaseStaysBoundedAndInTune) {
     constexpr int kBin = 100;
     std::vector<float> running(kBin + 1, 0.0f);
     double exactTurns = 0.0;
@@ -152,27 +142,24 @@ TEST(SpectralMath, RunningPhaseStaysBoundedAndInTune) {
         std::vector<float> frame(2 * (kBin + 1), 0.0f);
         frame[2 * kBin] = 1.0f;
         frame[2 * kBin + 1] = kBin * kBinSpacing + 43.0f;
-        fromAmplitudeFrequency(frame.data(), running.data(), kBin + 1, kBinSpacing, kHopRate, kHzToPhaseStep);
+        fromAmplitudeFrequency(frame.data(), running.data(), kBin + 1, kBinSpacing, kHopRate);
         exactTurns += (static_cast<double>(kBin * kBinSpacing + 43.0f) - kBin * static_cast<double>(kBinSpacing)) /
                       kHopRate;
-        ASSERT_LT(std::fabs(running[kBin]), (kPhaseWrapTurns + 1.0) * kHopRate) << frameNumber;
+        ASSERT_LE(std::fabs(running[kBin]), 0.5f) << frameNumber;
         if (frameNumber == 200000) {
-            // The bin's angle is the one the exact running phase stands for.
-            const double angle = running[kBin] * kHzToPhaseStep;
-            const double exactAngle = 2.0 * kPi * std::remainder(exactTurns, 1.0);
-            EXPECT_NEAR(std::remainder(angle - exactAngle, 2.0 * kPi), 0.0, 0.01);
-            EXPECT_NEAR(frame[2 * kBin], std::cos(angle), 1e-6);
+            EXPECT_NEAR(std::remainder(running[kBin] - exactTurns, 1.0), 0.0, 0.01 / kTwoPi);
+            EXPECT_NEAR(frame[2 * kBin], std::cos(kTwoPi * running[kBin]), 1e-6);
         }
     }
 }
 
-TEST(SpectralMath, NonFiniteFrequencyRestartsTheRunningPhase) {
+TEST(BinMath, NonFiniteFrequencyRestartsTheRunningPhase) {
     const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                             -std::numeric_limits<float>::infinity(), 3.0e38f};
     for (const float value : values) {
-        std::vector<float> running(3, 5.0f);
+        std::vector<float> running(3, 0.3f);
         std::vector<float> frame = {1.0f, value, 1.0f, value, 1.0f, value};
-        fromAmplitudeFrequency(frame.data(), running.data(), 3, kBinSpacing, kHopRate, kHzToPhaseStep);
+        fromAmplitudeFrequency(frame.data(), running.data(), 3, kBinSpacing, kHopRate);
         for (int k = 0; k < 3; ++k) {
             EXPECT_EQ(running[k], 0.0f) << value;
             EXPECT_EQ(frame[2 * k], 1.0f) << value;

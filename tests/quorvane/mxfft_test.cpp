@@ -130,20 +130,29 @@ INSTANTIATE_TEST_SUITE_P(Lengths, ComplexLength,
                          ::testing::Values(2, 3, 4, 5, 6, 7, 8, 12, 15, 16, 32, 36, 49, 64, 81, 97, 121, 125, 128,
                                            221, 243, 256, 512, 1000, 1009, 1024, 2310, 4096, 4620));
 
-// The passes run in double precision and round once on the way out, so at the
-// vocoder's length every value lies within a float rounding of the exact one.
-TEST(FftComplex, VocoderLengthIsExactToFloatRounding) {
+// The vocoder's length runs in single precision, four butterflies at a time:
+// its error, measured against the largest value, stays at the size of a few
+// float roundings (the double-precision passes of the other lengths round
+// once).
+TEST(FftComplex, VocoderLengthIsWithinAFewFloatRoundings) {
     constexpr std::size_t n = 512;
-    const Spectrum input = randomValues(n, 21);
-    for (int sign : {-1, +1}) {
-        SCOPED_TRACE(sign);
-        std::vector<float> frame = interleave(input);
-        fftComplex(frame.data(), frame.data() + 1, 1, static_cast<int>(n), 1, 2 * sign);
-        const Spectrum expected = scaled(referenceDft(input, sign), sign < 0 ? 1.0 : 1.0 / n);
-        const Spectrum result = deinterleave(frame, n);
-        const double floor = 1e-12 * largestMagnitude(expected);
-        for (std::size_t k = 0; k < n; ++k)
-            ASSERT_LE(std::abs(result[k] - expected[k]), floatEpsilon * std::abs(expected[k]) + floor) << k;
+    for (unsigned seed : {21u, 22u, 23u}) {
+        const Spectrum input = randomValues(n, seed);
+        for (int sign : {-1, +1}) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " sign " << sign);
+            std::vector<float> frame = interleave(input);
+            fftComplex(frame.data(), frame.data() + 1, 1, static_cast<int>(n), 1, 2 * sign);
+            const Spectrum expected = scaled(referenceDft(input, sign), sign < 0 ? 1.0 : 1.0 / n);
+            const Spectrum result = deinterleave(frame, n);
+            double worst = 0.0, squares = 0.0;
+            for (std::size_t k = 0; k < n; ++k) {
+                worst = std::max(worst, std::abs(result[k] - expected[k]));
+                squares += std::norm(result[k] - expected[k]);
+            }
+            const double largest = largestMagnitude(expected);
+            EXPECT_LE(worst, 2.0 * floatEpsilon * largest);
+            EXPECT_LE(std::sqrt(squares / n), 0.5 * floatEpsilon * largest);
+        }
     }
 }
 

@@ -3,7 +3,7 @@
 # editor's second slider up with xdotool and ends the edit with Ctrl-C.
 # Succeeds when vsthost reported the drag as automation of parameter 1.
 #
-# usage: edit_drag.sh VSTHOST PLUGIN.dll
+# usage: edit_drag.sh VSTHOST PLUGIN (a .dll or a Windows .vst3 bundle)
 set -uo pipefail
 vsthost=$1 plugin=$2
 output=$(mktemp)

@@ -6,15 +6,17 @@
 # editor's picture, pixel for pixel; two editors in one process (window
 # classes, a drag reported to the host, two instances sharing pictures) and
 # vsthost edit through the bridge; a third-party style plug-in that leans on
-# the host's answers, as a DLL and as a Linux library; then vsthost's errors
-# for DLLs and bridges that misbehave.
+# the host's answers, as a DLL and as a Linux library; the VST 3 bundles (their
+# exports, and info and a render through the bridge against the Linux bundles
+# in LINUX_PLUGIN_DIR/../vst3); then vsthost's errors for DLLs and bridges that
+# misbehave.
 #
 # usage: wine_tests.sh VSTHOST LINUX_PLUGIN_DIR WIN32_BUILD_DIR WIN64_BUILD_DIR WORK_DIR LINUX_TEST_PLUGIN_DIR
 # Wine runs in WORK_DIR/wineprefix (made on first use) unless WINEPREFIX is set.
 set -uo pipefail
 
 if (($# != 6)); then
-    sed -n '2,11p' "$0" >&2
+    sed -n '2,14p' "$0" >&2
     exit 2
 fi
 vsthost=$1 linux_plugins=$2 work=$(realpath -m "$5")
@@ -135,6 +137,44 @@ for plugin in "${plugins[@]}"; do
     rm -f "$linux_render"
 done
 
+echo "== VST 3 bundles: export tables, and info and a render through the bridge equal the Linux bundle's"
+linux_vst3=$(dirname "$linux_plugins")/vst3
+declare -A vst3_architecture=([32]=x86-win [64]=x86_64-win)
+for width in 32 64; do
+    for plugin in "${plugins[@]}"; do
+        name="$width-bit $plugin.vst3"
+        library=${build[$width]}/vst3/$plugin.vst3/Contents/${vst3_architecture[$width]}/$plugin.vst3
+        table=$("${objdump[$width]}" -p "$library" 2>&1)
+        imports=$(sed -n 's/^\s*DLL Name: //p' <<<"$table" | tr 'A-Z' 'a-z' | sort -u)
+        exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[ *[0-9]*\] //p' <<<"$table" | sort | tr '\n' ' ')
+        if [ -n "$(grep -Ev "$system_libraries" <<<"$imports")" ]; then
+            failed "$name imports only system libraries" "imports: $(tr '\n' ' ' <<<"$imports")"
+        elif [ "$exports" != "ExitDll GetPluginFactory InitDll " ]; then
+            failed "$name exports exactly GetPluginFactory, InitDll and ExitDll" "exports: $exports"
+        else
+            pass "$name: export and import tables"
+        fi
+    done
+done
+for plugin in "${plugins[@]}"; do
+    expected=$("$vsthost" info "$linux_vst3/$plugin.vst3" 2>&1 | tail -n +2)
+    linux_render="$work/$plugin-vst3-linux.wav"
+    if ! "$vsthost" render -P 2 "$linux_vst3/$plugin.vst3" "$linux_render" >/dev/null 2>&1; then
+        failed "$plugin.vst3: Linux render"
+        continue
+    fi
+    for width in 32 64; do
+        actual=$("$vsthost" info "${build[$width]}/vst3/$plugin.vst3" 2>&1 | tail -n +2)
+        if [ "$actual" == "$expected" ]; then
+            pass "$width-bit $plugin.vst3: info"
+        else
+            failed "$width-bit $plugin.vst3: info" "$(diff <(echo "$expected") <(echo "$actual") | head -20)"
+        fi
+        render_equals_linux "$width-bit $plugin.vst3 program 2" "$linux_render" -P 2 "${build[$width]}/vst3/$plugin.vst3"
+    done
+    rm -f "$linux_render"
+done
+
 echo "== a third-party style plug-in gets the same host answers through the bridge as in process"
 # Its info shows the host's names, canDo answers and a chunk round trip; its
 # render follows the host's transport and process level.
@@ -202,8 +242,11 @@ for plugin in "${plugins[@]}"; do
         failed "$plugin: Linux screenshot" "$output"
         continue
     fi
+    # The DLL's editor, and the VST 3 bundle's through IPlugView in the bridge's window.
     for width in 32 64; do
-        picture_equals_linux "$width-bit $plugin" "$linux_shot" "${build[$width]}/plugins/$plugin.dll"
+        for library in "${build[$width]}/plugins/$plugin.dll" "${build[$width]}/vst3/$plugin.vst3"; do
+            picture_equals_linux "$width-bit $(basename "$library")" "$linux_shot" "$library"
+        done
     done
     if [ -n "${clap_editor_width[$plugin]:-}" ]; then
         width=${clap_editor_width[$plugin]}
@@ -247,14 +290,16 @@ for width in 32 64; do
     fi
 done
 
-echo "== vsthost edit of a Windows plug-in reports a drag on its editor"
+echo "== vsthost edit of a Windows plug-in reports a drag on its editor (the DLL's, and the VST 3 bundle's)"
 for width in 32 64; do
-    if output=$(timeout 180 "$(dirname "$0")/edit_drag.sh" "$vsthost" "${build[$width]}/plugins/Tellimor.dll" 2>&1)
-    then
-        pass "$width-bit Tellimor: vsthost edit reports the drag ($(grep -c '^automate' <<<"$output") changes)"
-    else
-        failed "$width-bit Tellimor: vsthost edit reports the drag" "$output"
-    fi
+    for library in "${build[$width]}/plugins/Tellimor.dll" "${build[$width]}/vst3/Tellimor.vst3"; do
+        name="$width-bit $(basename "$library")"
+        if output=$(timeout 180 "$(dirname "$0")/edit_drag.sh" "$vsthost" "$library" 2>&1); then
+            pass "$name: vsthost edit reports the drag ($(grep -c '^automate' <<<"$output") changes)"
+        else
+            failed "$name: vsthost edit reports the drag" "$output"
+        fi
+    done
 done
 
 wineserver -k 2>/dev/null
