@@ -245,6 +245,7 @@ ClapHost::ClapHost(const clap::PluginEntry* pluginEntry) : entry(pluginEntry), o
     hostRecord = {clap::kInterfaceVersion, this,          kHostName,          kHostName,         "",
                   kHostVersion,           hostGetExtension, hostRequestRestart, hostRequestProcess, hostRequestCallback};
     pendingChanges.reserve(kMaxPendingChanges);
+    pieceChanges.reserve(kMaxPendingChanges);
 }
 
 std::unique_ptr<ClapHost> ClapHost::open(const clap::PluginEntry* entry, const std::string& path, std::string& error) {
@@ -427,11 +428,18 @@ void ClapHost::processReplacing(float** inputs, float** outputs, std::int32_t fr
     constexpr std::uint32_t kMaxChannels = 256;
     float* inputChannels[kMaxChannels];
     float* outputChannels[kMaxChannels];
-    const clap::InputEvents in{&pendingChanges, pendingCount, pendingAt};
+    const clap::InputEvents in{&pieceChanges, pendingCount, pendingAt};
     const clap::OutputEvents out{this, pushOutputEvent};
-    // In blocks of at most the size the plug-in was activated for.
+    // In blocks of at most the size the plug-in was activated for, each with
+    // the value events that fall into it.
     for (std::int32_t done = 0; done < frames;) {
         const std::uint32_t piece = std::min(static_cast<std::uint32_t>(frames - done), blockSize);
+        const auto first = static_cast<std::uint32_t>(done);
+        const auto due = std::find_if(pendingChanges.begin(), pendingChanges.end(),
+                                      [&](const clap::EventParamValue& change) { return change.header.time >= first + piece; });
+        pieceChanges.assign(pendingChanges.begin(), due);
+        pendingChanges.erase(pendingChanges.begin(), due);
+        for (clap::EventParamValue& change : pieceChanges) change.header.time -= std::min(change.header.time, first);
         for (std::uint32_t c = 0; c < std::min(inputCount, kMaxChannels); ++c) inputChannels[c] = inputs[c] + done;
         for (std::uint32_t c = 0; c < std::min(outputCount, kMaxChannels); ++c) outputChannels[c] = outputs[c] + done;
         const clap::AudioBuffer inBuffer{inputChannels, nullptr, std::min(inputCount, kMaxChannels), 0, 0};
@@ -440,11 +448,12 @@ void ClapHost::processReplacing(float** inputs, float** outputs, std::int32_t fr
         inAudioCall = true;
         const clap::ProcessStatus status = instance->process(instance, &block);
         inAudioCall = false;
-        pendingChanges.clear();
         if (status == clap::kProcessError) silence(done);
         steadyTime += piece;
         done += static_cast<std::int32_t>(piece);
     }
+    // Changes scheduled past the call's frames hold from its end.
+    for (clap::EventParamValue& change : pendingChanges) change.header.time = 0;
 }
 
 void ClapHost::flushEvents() {
@@ -484,16 +493,29 @@ float ClapHost::getParameter(std::int32_t index) {
     return static_cast<float>(value);
 }
 
-void ClapHost::setParameter(std::int32_t index, float value) {
+bool ClapHost::queueChange(std::uint32_t offset, std::int32_t index, float value) {
     clap::ParamInfo info{};
-    if (offered.params == nullptr || index < 0 || !offered.params->getInfo(instance, static_cast<std::uint32_t>(index), &info)) {
-        return;
+    if (pendingChanges.size() == kMaxPendingChanges || offered.params == nullptr || index < 0 ||
+        !offered.params->getInfo(instance, static_cast<std::uint32_t>(index), &info)) {
+        return false;
     }
+    const auto later = std::upper_bound(pendingChanges.begin(), pendingChanges.end(), offset,
+                                        [](std::uint32_t time, const clap::EventParamValue& change) {
+                                            return time < change.header.time;
+                                        });
+    pendingChanges.insert(later, {{sizeof(clap::EventParamValue), offset, clap::kCoreEventSpace, clap::kEventParamValue, 0},
+                                  info.id, info.cookie, -1, -1, -1, -1, static_cast<double>(value)});
+    return true;
+}
+
+void ClapHost::setParameter(std::int32_t index, float value) {
     if (pendingChanges.size() == kMaxPendingChanges) flushEvents();
-    pendingChanges.push_back({{sizeof(clap::EventParamValue), 0, clap::kCoreEventSpace, clap::kEventParamValue, 0},
-                              info.id, info.cookie, -1, -1, -1, -1, static_cast<double>(value)});
     // An inactive plug-in takes it now; an active one with the next block.
-    if (!active) flushEvents();
+    if (queueChange(0, index, value) && !active) flushEvents();
+}
+
+bool ClapHost::scheduleChange(std::uint32_t offset, std::int32_t index, float value) {
+    return active && queueChange(offset, index, value);
 }
 
 bool ClapHost::registerTimer(std::uint32_t periodMs, clap::Id& id) {

@@ -8,7 +8,8 @@
 //   effSetProgram, effGetProgram(Name)   the presets the library's preset
 //                                        discovery lists, loaded through preset-load
 //   getParameter, setParameter           params: values, and value events (a flush
-//                                        when inactive, the next block when active)
+//                                        when inactive, the next block when active;
+//                                        scheduleChange: at a frame of the next block)
 //   effGetParamName/Display, effString2Parameter    params' names and texts
 //   effMainsChanged                      activate and start processing, or the reverse
 //   processReplacing                     process, with the pending value events
@@ -70,6 +71,9 @@ public:
     vst2::IntPtr dispatch(std::int32_t opcode, std::int32_t index, vst2::IntPtr value, void* ptr, float opt);
     float getParameter(std::int32_t index);
     void setParameter(std::int32_t index, float value);
+    // A value event at `offset` frames into the next processing call, for an
+    // active plug-in; false when inactive, full or no such parameter.
+    bool scheduleChange(std::uint32_t offset, std::int32_t index, float value);
 
     // What the plug-in tells its host: a parameter value it changed, a
     // gesture around such changes, an editor size it asks for.
@@ -123,6 +127,8 @@ private:
     bool activate();
     void deactivate();
     void processReplacing(float** inputs, float** outputs, std::int32_t frames);
+    // Queues a value event in time order; false when full or no such parameter.
+    bool queueChange(std::uint32_t offset, std::int32_t index, float value);
     // Hands the pending value events to the plug-in outside a block.
     void flushEvents();
     void runLoop();
@@ -159,7 +165,8 @@ private:
     std::uint32_t blockSize = 512;
     bool active = false;
     std::int64_t steadyTime = 0;
-    std::vector<clap::EventParamValue> pendingChanges;
+    std::vector<clap::EventParamValue> pendingChanges;  // in time order
+    std::vector<clap::EventParamValue> pieceChanges;    // those of the piece being processed
 
     bool guiCreated = false;
     std::vector<Timer> timers;

@@ -28,15 +28,31 @@ public:
     float getParameter(std::int32_t index) override { return clap->getParameter(index); }
     void setParameter(std::int32_t index, float value) override { clap->setParameter(index, value); }
     const std::vector<AutomationEvent>& automation() const override { return automationEvents; }
+    // Parameter changes land inside the block as value events at their frame.
+    TimedChanges* timedChanges() override { return &timed; }
 
     ClapHost& clapHost() { return *clap; }
 
 private:
+    class Timed final : public TimedChanges {
+    public:
+        explicit Timed(ClapHost& host) : clap(host) {}
+        bool schedule(std::uint32_t offset, std::int32_t index, float value) override {
+            return clap.scheduleChange(offset, index, value);
+        }
+        // A preset loads between blocks, through preset-load.
+        bool scheduleProgram(std::uint32_t, std::int32_t) override { return false; }
+
+    private:
+        ClapHost& clap;
+    };
+
     ClapPlugin(void* library, std::unique_ptr<ClapHost> host);
 
     void* library;
     std::unique_ptr<ClapHost> clap;
     std::vector<AutomationEvent> automationEvents;
+    Timed timed{*clap};
 };
 
 // `vsthost info` of a CLAP library: the plug-in's own facts as CLAP states

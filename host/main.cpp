@@ -52,8 +52,9 @@ constexpr std::string_view kRenderUsage =
     "  --param I=V, -p I=V   set parameter I to V, 0 to 1 (after the program; repeatable)\n"
     "  --block N             block size in samples (default 512)\n"
     "  --automate F:I=V      set parameter I to V at frame F, inside its block where\n"
-    "                        the plug-in takes timed changes (VST 3), else between\n"
-    "                        two pieces of the block (repeatable; F:P=N selects program N)\n"
+    "                        the plug-in takes timed changes (VST 3, CLAP), else\n"
+    "                        between two pieces of the block (repeatable; F:P=N\n"
+    "                        selects program N)\n"
     "  --accumulate          use the accumulating entry instead of the replacing one\n"
     "  --format F            samples of OUT: float, 24 or 16 (where its format allows)\n"
     "  --tail SECONDS        silence appended so echoes ring out (default 1)\n";

@@ -336,7 +336,9 @@ TEST_P(EveryPlugin, RendersTheVst2RenderBitForBitAtAnyBlockSize) {
         if (program >= 0) plugin->dispatch(vst2::effSetProgram, 0, program);
         if (program == 2) plugin->setParameter(1, 0.3f);  // set as `render -p 1=0.3` does
         plugin->start(static_cast<float>(host::kDemoSampleRate), block);
-        return host::renderThrough(plugin->record(), demo, {block, false});
+        host::RenderSettings settings;
+        settings.blockSize = block;
+        return host::renderThrough(plugin->record(), demo, settings);
     };
     for (std::int32_t program = -1; program < 5; ++program) {
         const host::StereoAudio expected = render(vst2Path(name), program, 512);

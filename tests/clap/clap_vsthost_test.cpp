@@ -51,11 +51,15 @@ TEST_F(VsthostClap, InfoShowsThePluginsClapFacts) {
     EXPECT_NE(info.output.find("bytes, taken back\n"), std::string::npos) << info.output;
 }
 
-// A preset and a parameter set before the render, at a block size of its own.
+// A preset and a parameter set before the render, at a block size of its own,
+// and parameters automated at frames inside blocks (value events at their
+// sample for the CLAP plug-in, split blocks for the VST 2 library).
 TEST_F(VsthostClap, RenderTakesTheSameOptionsAndGivesTheVst2Samples) {
     const fs::path vst2Out = directory / "vst2.wav";
     const fs::path clapOut = directory / "clap.wav";
-    const std::string options = "render -P 3 -p 2=0.25 --block 300 --tail 0.5 ";
+    const std::string options =
+        "render -P 3 -p 2=0.25 --block 300 --tail 0.5 --automate 1000:1=0.9 --automate 1000:3=0.1 "
+        "--automate 4567:1=0.2 ";
     const RunResult vst2 =
         vsthost(options + std::string(PLUGIN_DIRECTORY) + "/Pallimund.so " + vst2Out.string());
     const RunResult clap = vsthost(options + clapPath("Pallimund") + " " + clapOut.string());
