@@ -32,6 +32,7 @@ target_link_libraries(plugin_formats PRIVATE project_warnings)
 set_target_properties(plugin_formats PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
 include(${CMAKE_CURRENT_LIST_DIR}/Lv2Bundle.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/ClapBundle.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/Vst3Bundle.cmake)
 
 set(PLUGIN_EXPORTS_MAP ${PROJECT_SOURCE_DIR}/cmake/plugin-exports.map)
@@ -64,6 +65,21 @@ function(link_plugin_editor target name)
     add_plugin_pictures(${target} ${name})
 endfunction()
 
+# limit_exports(<target> <version script> <module definition file>): the
+# library exports only what its platform's file names (Linux: the version
+# script; Windows: the module definition file, the runtimes being linked
+# statically by the toolchain file), and every other symbol it uses must
+# resolve when it is linked.
+function(limit_exports target map def)
+    if(WIN32)
+        target_sources(${target} PRIVATE ${def})
+        target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    else()
+        set_target_properties(${target} PROPERTIES LINK_DEPENDS ${map})
+        target_link_options(${target} PRIVATE -Wl,--version-script=${map} -Wl,--no-undefined -static-libgcc)
+    endif()
+endfunction()
+
 function(add_plugin name)
     cmake_parse_arguments(PLUGIN "" "" "SOURCES;LIBRARIES" ${ARGN})
     add_library(${name} MODULE ${PLUGIN_SHELL_SOURCES} ${PLUGIN_SOURCES})
@@ -76,19 +92,9 @@ function(add_plugin name)
         LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/plugins
         CXX_VISIBILITY_PRESET hidden
         VISIBILITY_INLINES_HIDDEN ON)
-    if(WIN32)
-        # The module definition file names the one export; the runtimes are
-        # linked statically by the toolchain file.
-        target_sources(${name} PRIVATE ${PLUGIN_EXPORTS_DEF})
-        target_link_options(${name} PRIVATE -Wl,--no-undefined)
-    else()
-        set_target_properties(${name} PROPERTIES LINK_DEPENDS ${PLUGIN_EXPORTS_MAP})
-        target_link_options(${name} PRIVATE
-            -Wl,--version-script=${PLUGIN_EXPORTS_MAP}
-            -Wl,--no-undefined
-            -static-libgcc)
-    endif()
+    limit_exports(${name} ${PLUGIN_EXPORTS_MAP} ${PLUGIN_EXPORTS_DEF})
     set_property(GLOBAL APPEND PROPERTY PROJECT_PLUGINS ${name})
     add_lv2_bundle(${name} SOURCES ${PLUGIN_SOURCES} LIBRARIES ${PLUGIN_LIBRARIES})
     add_vst3_bundle(${name} SOURCES ${PLUGIN_SOURCES} LIBRARIES ${PLUGIN_LIBRARIES})
+    add_clap_plugin(${name} SOURCES ${PLUGIN_SOURCES} LIBRARIES ${PLUGIN_LIBRARIES})
 endfunction()

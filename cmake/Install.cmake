@@ -14,6 +14,12 @@ include(GNUInstallDirs)
 get_property(project_plugins GLOBAL PROPERTY PROJECT_PLUGINS)
 install(TARGETS ${project_plugins} LIBRARY DESTINATION lib/vst COMPONENT vst2 RUNTIME DESTINATION lib/vst COMPONENT vst2)
 
+get_property(clap_plugins GLOBAL PROPERTY PROJECT_CLAP_PLUGINS)
+list(TRANSFORM clap_plugins APPEND _clap OUTPUT_VARIABLE clap_targets)
+if(clap_targets)
+    install(TARGETS ${clap_targets} LIBRARY DESTINATION lib/clap COMPONENT clap RUNTIME DESTINATION lib/clap COMPONENT clap)
+endif()
+
 get_property(lv2_bundles GLOBAL PROPERTY PROJECT_LV2_BUNDLES)
 foreach(bundle IN LISTS lv2_bundles)
     # The shared objects as targets, so an install with --strip strips them.

@@ -37,7 +37,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/hardening/parent_window.h"
+#include "fuzz/fuzz_run.h"
 #include "vst2/aeffect.h"
 
 // The library's exported `main`, renamed at build time so that libFuzzer's own
@@ -66,39 +66,15 @@ constexpr std::size_t kPinPropertiesSize = 128;
 constexpr std::size_t kParameterPropertiesSize = 152;
 constexpr std::size_t kSpeakerArrangementSize = 1024;
 
-// Totals over the whole run, printed at exit.
-unsigned long long totalCalls = 0;
-unsigned long long callLimit = 0;  // 0: no limit
-
-// The host's window editors open in, with -with_display; it lives as long as
-// the process.
-hardening::ParentWindow* parentWindow = nullptr;
+using fuzzing::fail;
 
 void* parentWindowHandle(FuzzedDataProvider& in) {
+    hardening::ParentWindow* parentWindow = fuzzing::run.parentWindow;
     if (parentWindow != nullptr && in.ConsumeIntegralInRange(0, 7) != 0) return parentWindow->handle();
     return reinterpret_cast<void*>(static_cast<std::uintptr_t>(in.ConsumeIntegralInRange(0, 0xFFFFFF)));
 }
 
-unsigned long long editorsOpened = 0;
-
-void printTotals() {
-    std::fprintf(stderr, "plugin_fuzzer: calls executed: %llu\n", totalCalls);
-    std::fprintf(stderr, "plugin_fuzzer: editor opens answered 1: %llu\n", editorsOpened);
-}
-
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "plugin_fuzzer: %s\n", what);
-    printTotals();
-    std::abort();
-}
-
-// With a display: once the editor is closed (or the effect), no window of it
-// is left inside the host's.
-void checkNoEditorWindowLeft(const char* after) {
-    if (parentWindow != nullptr && parentWindow->childWindows() != 0) fail(after);
-}
-
-void countCall() { ++totalCalls; }
+void countCall() { ++fuzzing::run.calls; }
 
 bool hostIsTooOld = false;
 
@@ -270,8 +246,8 @@ void callDispatcher(FuzzedDataProvider& in, Session& session, std::int32_t opcod
     void* ptr = preparePointer(in, opcode, value, storage);
     const IntPtr answer = effect->dispatcher(effect, opcode, index, value, ptr, opt);
     countCall();
-    if (opcode == effEditOpen && answer == 1) ++editorsOpened;
-    if (opcode == effEditClose) checkNoEditorWindowLeft("a window of the editor is left inside the host's after effEditClose");
+    if (opcode == effEditOpen && answer == 1) ++fuzzing::run.editorsOpened;
+    if (opcode == effEditClose) fuzzing::checkNoEditorWindowLeft("a window of the editor is left inside the host's after effEditClose");
     checkAnswer(opcode, answer, ptr, storage);
     const IntPtr program = effect->dispatcher(effect, effGetProgram, 0, 0, nullptr, 0.0f);
     if (program < 0 || program >= effect->numPrograms) fail("current program outside the program table");
@@ -378,7 +354,7 @@ void editorCycle(FuzzedDataProvider& in, Session& session) {
     CallStorage storage;
     storage.slot = std::move(slot);
     checkAnswer(effEditGetRect, hasRect, storage.slot.get(), storage);
-    if (effect->dispatcher(effect, effEditOpen, 0, 0, parentWindowHandle(in), 0.0f) == 1) ++editorsOpened;
+    if (effect->dispatcher(effect, effEditOpen, 0, 0, parentWindowHandle(in), 0.0f) == 1) ++fuzzing::run.editorsOpened;
     countCall();
     for (int idles = in.ConsumeIntegralInRange(0, 3); idles > 0; --idles) {
         effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
@@ -387,49 +363,19 @@ void editorCycle(FuzzedDataProvider& in, Session& session) {
     if (in.ConsumeBool()) {
         effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
         countCall();
-        checkNoEditorWindowLeft("a window of the editor is left inside the host's after effEditClose");
+        fuzzing::checkNoEditorWindowLeft("a window of the editor is left inside the host's after effEditClose");
     }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    // Our own flags, taken out before libFuzzer reads the rest:
-    // -max_calls=N ends the run after N host calls; -with_display lets the
-    // editors open in a window on DISPLAY.
-    bool withDisplay = false;
-    int kept = 1;
-    for (int i = 1; i < *argc; ++i) {
-        const char* argument = (*argv)[i];
-        if (std::strncmp(argument, "-max_calls=", 11) == 0) {
-            callLimit = std::strtoull(argument + 11, nullptr, 10);
-        } else if (std::strcmp(argument, "-with_display") == 0) {
-            withDisplay = true;
-        } else {
-            (*argv)[kept++] = (*argv)[i];
-        }
-    }
-    *argc = kept;
-    if (withDisplay) {
-        parentWindow = new hardening::ParentWindow;
-        if (!parentWindow->ok()) fail("-with_display: no display to open a window on");
-    } else {
-        // The editor must find no display, whatever the caller's environment.
-        unsetenv("DISPLAY");
-    }
-    std::atexit(printTotals);
+    fuzzing::start("plugin_fuzzer", argc, argv);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (callLimit != 0 && totalCalls >= callLimit) {
-        // Between sessions, so no effect is left open. libFuzzer treats an
-        // exit() from inside the target as a finding, hence _Exit.
-        std::fprintf(stderr, "plugin_fuzzer: call limit reached\n");
-        printTotals();
-        std::fflush(stderr);
-        std::_Exit(0);
-    }
+    fuzzing::stopAtCallLimit();
     FuzzedDataProvider in(data, size);
     hostIsTooOld = in.ConsumeIntegralInRange(0, 63) == 0;
     AEffect* effect = fuzzedPluginMain(fuzzHost);
@@ -469,6 +415,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The answer of effClose itself is the entry function's 1.
     if (effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f) != 1) fail("effClose did not answer 1");
     countCall();
-    checkNoEditorWindowLeft("a window of the editor is left inside the host's after effClose");
+    fuzzing::checkNoEditorWindowLeft("a window of the editor is left inside the host's after effClose");
     return 0;
 }

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "host/shared_library.h"
+
 namespace host {
 
 using namespace vst2;
@@ -33,15 +35,8 @@ HostedPlugin::HostedPlugin(void* libraryHandle, AEffect* record)
 }
 
 std::unique_ptr<HostedPlugin> HostedPlugin::load(const std::string& path, std::string& error) {
-    // A path without a slash would be searched in the system's library path.
-    const std::string openPath = path.find('/') == std::string::npos ? "./" + path : path;
-    void* library = dlopen(openPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        const char* reason = dlerror();
-        error = "cannot load '" + path + "' as a plug-in library" +
-                (reason != nullptr ? std::string(": ") + reason : std::string());
-        return nullptr;
-    }
+    void* library = openSharedLibrary(path, error);
+    if (library == nullptr) return nullptr;
     auto entry = reinterpret_cast<VstPluginMainProc>(dlsym(library, "main"));
     if (entry == nullptr) entry = reinterpret_cast<VstPluginMainProc>(dlsym(library, "VSTPluginMain"));
     if (entry == nullptr) {

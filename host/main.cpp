@@ -21,6 +21,7 @@
 #include "formats/suite_version.h"
 #include "host/audio_file.h"
 #include "host/bridged_plugin.h"
+#include "host/clap_plugin.h"
 #include "host/demo_signal.h"
 #include "host/editor_session.h"
 #include "host/png_file.h"
@@ -35,7 +36,9 @@ using namespace vst2;
 constexpr std::string_view kInfoUsage =
     "usage: vsthost info PLUGIN\n"
     "\n"
-    "Shows the plug-in's record, its parameters with their texts and its programs.\n";
+    "Shows the plug-in's record, its parameters with their texts and its programs;\n"
+    "for a CLAP library, what a CLAP host reads: descriptor, ports, parameters,\n"
+    "presets, latency, tail, editor and state.\n";
 
 constexpr std::string_view kRenderUsage =
     "usage: vsthost render [options] PLUGIN [IN] OUT\n"
@@ -50,8 +53,9 @@ constexpr std::string_view kRenderUsage =
     "  --param I=V, -p I=V   set parameter I to V, 0 to 1 (after the program; repeatable)\n"
     "  --block N             block size in samples (default 512)\n"
     "  --automate F:I=V      set parameter I to V at frame F, inside its block where\n"
-    "                        the plug-in takes timed changes (VST 3), else between\n"
-    "                        two pieces of the block (repeatable; F:P=N selects program N)\n"
+    "                        the plug-in takes timed changes (VST 3, CLAP), else\n"
+    "                        between two pieces of the block (repeatable; F:P=N\n"
+    "                        selects program N)\n"
     "  --accumulate          use the accumulating entry instead of the replacing one\n"
     "  --format F            samples of OUT: float, 24 or 16 (where its format allows)\n"
     "  --tail SECONDS        silence appended so echoes ring out (default 1)\n";
@@ -92,7 +96,8 @@ constexpr std::string_view kCommandsUsage =
     "\n"
     "Loads a VST 2 plug-in library as a host does: a Linux .so, or a Windows\n"
     "DLL run under Wine through vstbridge32.exe or vstbridge64.exe; or a VST 3\n"
-    "bundle (NAME.vst3, its Linux library in process, its Windows one under Wine).\n"
+    "bundle (NAME.vst3, its Linux library in process, its Windows one under Wine);\n"
+    "or a CLAP library (.clap, Linux or Windows) through its first plug-in.\n"
     "  info        shows the plug-in's record, parameters and programs\n"
     "  render      runs an audio file, or a built-in demo signal, through the plug-in\n"
     "  screenshot  writes a picture of the plug-in's editor\n"
@@ -208,6 +213,7 @@ void printVst3Facts(host::Plugin& plugin) {
 }
 
 int showInfo(const std::string& path) {
+    if (host::isClapLibrary(path) && !host::isWindowsLibrary(path)) return host::showClapInfo(path);
     std::string error;
     auto plugin = host::loadPlugin(path, error);
     if (!plugin) return fail(error);

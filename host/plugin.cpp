@@ -1,6 +1,7 @@
 #include "host/plugin.h"
 
 #include "host/bridged_plugin.h"
+#include "host/clap_plugin.h"
 #include "host/hosted_plugin.h"
 #include "host/vst3_host.h"
 #include "host/vst3_plugin.h"
@@ -32,6 +33,7 @@ std::unique_ptr<Plugin> loadPlugin(const std::string& path, std::string& error) 
         return Vst3Plugin::load(path, error);
     }
     if (isWindowsLibrary(path)) return BridgedPlugin::load(path, error);
+    if (isClapLibrary(path)) return ClapPlugin::load(path, error);
     return HostedPlugin::load(path, error);
 }
 

@@ -1,7 +1,9 @@
 // vstbridge32.exe / vstbridge64.exe: loads one Windows VST 2 plug-in exactly as
 // a Windows host does (LoadLibrary, GetProcAddress("main"), the record's
 // entries) and serves vsthost, which runs it under Wine, over standard input
-// and output with the messages of bridge_protocol.h.
+// and output with the messages of bridge_protocol.h. A CLAP library (*.clap)
+// is loaded through `clap_entry` and served the same way, through the
+// VST 2-shaped record of vsthost's CLAP host side.
 #include <io.h>
 #include <windows.h>
 
@@ -15,6 +17,7 @@
 
 #include "host/bridge/bridge_protocol.h"
 #include "host/bridge/editor_host.h"
+#include "host/clap_host.h"
 #include "host/host_answers.h"
 #include "host/vst3_host.h"
 #include "host/vst3_plugin.h"
@@ -34,6 +37,8 @@ HANDLE answers = INVALID_HANDLE_VALUE;
 
 HMODULE library = nullptr;
 AEffect* effect = nullptr;
+// The plug-in of a CLAP library, whose record `effect` then is.
+std::unique_ptr<host::ClapHost> clapPlugin;
 // A VST 3 module, served through the same requests as its proxy record; the
 // edits its editor reports travel back like a VST 2 plug-in's automation.
 std::unique_ptr<host::Vst3Plugin> vst3Plugin;
@@ -172,6 +177,18 @@ std::wstring widePath(const std::string& utf8) {
     return wide;
 }
 
+bool loadClap(const std::string& path) {
+    const auto* entry =
+        reinterpret_cast<const clap::PluginEntry*>(reinterpret_cast<void*>(GetProcAddress(library, "clap_entry")));
+    if (entry == nullptr) return fail("it has no CLAP entry 'clap_entry'");
+    std::string error;
+    clapPlugin = host::ClapHost::open(entry, path, error);
+    if (!clapPlugin) return fail(error);
+    clapPlugin->actions = hostAnswers.actions;
+    effect = &clapPlugin->record();
+    return answer(Status::ok);
+}
+
 bool loadVst3(const std::string& path) {
     std::string error;
     vst3Plugin = host::Vst3Plugin::load(path, error);
@@ -185,6 +202,7 @@ bool load(const std::string& path) {
     if (host::isVst3Path(path)) return loadVst3(path);
     library = LoadLibraryW(widePath(path).c_str());
     if (library == nullptr) return fail("Windows cannot load it: " + systemMessage(GetLastError()));
+    if (host::isClapLibrary(path)) return loadClap(path);
     auto entry = reinterpret_cast<VstPluginMainProc>(reinterpret_cast<void*>(GetProcAddress(library, "main")));
     if (entry == nullptr) {
         entry = reinterpret_cast<VstPluginMainProc>(reinterpret_cast<void*>(GetProcAddress(library, "VSTPluginMain")));
@@ -324,6 +342,23 @@ bool editIdle(const RequestHeader& request) {
     return answer(Status::ok, openEditor->windowExists() ? 1 : 0);
 }
 
+// Closes the editor and the plug-in (effClose, or for a VST 3 module or a CLAP
+// library its host side, which destroys the plug-in and lets go of the
+// module), then frees the library.
+void closePlugin() {
+    openEditor.reset();
+    if (vst3Plugin) {
+        vst3Plugin.reset();
+    } else if (clapPlugin) {
+        clapPlugin.reset();
+    } else if (effect != nullptr) {
+        effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
+    }
+    effect = nullptr;
+    if (library != nullptr) FreeLibrary(library);
+    library = nullptr;
+}
+
 // Serves one request; false ends the bridge.
 bool serve(const RequestHeader& request, std::vector<char>& block) {
     const auto kind = static_cast<RequestKind>(request.kind);
@@ -346,19 +381,10 @@ bool serve(const RequestHeader& request, std::vector<char>& block) {
         case RequestKind::editClose:
             openEditor.reset();
             return answer(Status::ok);
-        case RequestKind::close: {
-            openEditor.reset();
-            if (vst3Plugin) {
-                vst3Plugin.reset();
-            } else {
-                effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
-                FreeLibrary(library);
-                library = nullptr;
-            }
-            effect = nullptr;
+        case RequestKind::close:
+            closePlugin();
             answer(Status::ok);
             return false;
-        }
         default: return fail("unknown request " + std::to_string(request.kind));
     }
 }
@@ -391,11 +417,6 @@ int main() {
         if (!readAll(block.data(), block.size())) break;
         if (!serve(request, block)) break;
     }
-    openEditor.reset();
-    if (vst3Plugin) {
-        vst3Plugin.reset();
-    } else if (effect != nullptr) {
-        effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
-    }
+    closePlugin();
     return 0;
 }

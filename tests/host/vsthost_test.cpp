@@ -15,25 +15,15 @@
 
 #include "host/audio_file.h"
 #include "host/png_file.h"
+#include "tests/host/vsthost_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int exitCode;
-    std::string output;  // standard output and standard error together
-};
+using testing_support::RunResult;
 
-RunResult run(const std::string& arguments) {
-    const std::string command = std::string(VSTHOST_PATH) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    char buffer[4096];
-    while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-    const int status = pipe != nullptr ? pclose(pipe) : -1;
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
+RunResult run(const std::string& arguments) { return testing_support::runVsthost(arguments); }
 
 std::string quoted(const fs::path& path) {
     std::string text = "'";

@@ -26,6 +26,7 @@
 
 #include "host/demo_signal.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/wav_samples.h"
 #include "resources/plugin_faces.h"
 #include "vst2/aeffect.h"
 
@@ -181,20 +182,10 @@ std::vector<LoadedPreset> loadPresets(const LilvPlugin* plugin) {
     return presets;
 }
 
+using testing_support::readSamples;
+
 std::string symbolOf(const LilvPlugin* plugin, std::uint32_t index) {
     return lilv_node_as_string(lilv_port_get_symbol(plugin, lilv_plugin_get_port_by_index(plugin, index)));
-}
-
-// Interleaved samples of a float WAV file.
-std::vector<float> readSamples(const std::string& path, int& channels) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) return {};
-    std::vector<float> samples(static_cast<std::size_t>(info.frames * info.channels));
-    sf_readf_float(file, samples.data(), info.frames);
-    sf_close(file);
-    channels = info.channels;
-    return samples;
 }
 
 // Index of the first sample whose bits differ, or -1 when all are equal.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows plug-in libraries under Wine, checked against the Linux build:
-# each DLL's export and import tables, its record, parameters and programs,
-# a render of the demo signal through every program, sample for sample, and
-# the editor's picture, pixel for pixel, at 100 % and at 200 %; two editors in one process (window
+# each DLL's (and CLAP library's) export and import tables, its record,
+# parameters and programs, a render of the demo signal through every program
+# (and through one preset of each CLAP library), sample for sample, and the
+# editor's picture, pixel for pixel, at 100 % and at 200 %; two editors in one process (window
 # classes, a drag reported to the host, two instances sharing pictures) and
 # vsthost edit through the bridge; a third-party style plug-in that leans on
 # the host's answers, as a DLL and as a Linux library; the VST 3 bundles (their
@@ -55,7 +56,8 @@ trap 'wineserver -k 2>/dev/null' EXIT
 
 echo "== export and import tables"
 for width in 32 64; do
-    for library in "${build[$width]}"/plugins/*.dll "${build[$width]}"/bin/vstbridge$width.exe; do
+    for library in "${build[$width]}"/plugins/*.dll "${build[$width]}"/clap/*.clap \
+                   "${build[$width]}"/bin/vstbridge$width.exe; do
         name="$width-bit $(basename "$library")"
         table=$("${objdump[$width]}" -p "$library")
         imports=$(sed -n 's/^\s*DLL Name: //p' <<<"$table" | tr 'A-Z' 'a-z' | sort -u)
@@ -64,10 +66,12 @@ for width in 32 64; do
             failed "$name imports only system libraries" "imports: $(tr '\n' ' ' <<<"$imports")"
             continue
         fi
-        if [[ $library == *.dll ]]; then
+        if [[ $library != *.exe ]]; then
             exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[ *[0-9]*\] //p' <<<"$table")
-            if [ "$exports" != main ]; then
-                failed "$name exports exactly main" "exports: $(tr '\n' ' ' <<<"$exports")"
+            wanted=main
+            [[ $library == *.clap ]] && wanted=clap_entry
+            if [ "$exports" != "$wanted" ]; then
+                failed "$name exports exactly $wanted" "exports: $(tr '\n' ' ' <<<"$exports")"
                 continue
             fi
         fi
@@ -117,6 +121,22 @@ for plugin in "${plugins[@]}"; do
         done
         rm -f "$linux_render"
     done
+done
+
+echo "== the demo signal through a preset of each CLAP library equals the Linux VST 2 render"
+# The bridge runs a CLAP library through vsthost's CLAP host side: the preset
+# is loaded through preset-load, the parameter set through a flush.
+for plugin in "${plugins[@]}"; do
+    linux_render="$work/$plugin-clap-linux.wav"
+    if ! "$vsthost" render -P 2 -p 1=0.3 "$linux_plugins/$plugin.so" "$linux_render" >/dev/null 2>&1; then
+        failed "$plugin: Linux render"
+        continue
+    fi
+    for width in 32 64; do
+        render_equals_linux "$width-bit $plugin.clap preset 2" "$linux_render" -P 2 -p 1=0.3 \
+            "${build[$width]}/clap/$plugin.clap"
+    done
+    rm -f "$linux_render"
 done
 
 echo "== VST 3 bundles: export tables, and info and a render through the bridge equal the Linux bundle's"
@@ -202,6 +222,22 @@ export DISPLAY=":$(head -1 "$display_file")"
 
 echo "== the editor under Wine shows the Linux editor's picture, pixel for pixel"
 # Both pictures come from the same PNG writer, so equal pixels give equal files.
+# Takes the picture of a Windows library's editor with program 1 and compares
+# it with the Linux one: NAME LINUX_SHOT LIBRARY.
+picture_equals_linux() {
+    local name=$1 linux_shot=$2 library=$3 shot output
+    shot="$work/${name// /-}.png"
+    if ! output=$("$vsthost" screenshot -P 1 "$library" "$shot" 2>&1); then
+        failed "$name: screenshot" "$output"
+    elif ! cmp -s "$linux_shot" "$shot"; then
+        failed "$name: same editor picture as Linux" "see $shot and $linux_shot"
+    else
+        pass "$name: same editor picture as Linux"
+        rm -f "$shot"
+    fi
+}
+# The CLAP libraries' editors, one plug-in for each width.
+declare -A clap_editor_width=([Orvethil]=32 [Ambrelic]=64)
 for plugin in "${plugins[@]}"; do
     linux_shot="$work/$plugin-linux.png"
     if ! output=$("$vsthost" screenshot -P 1 "$linux_plugins/$plugin.so" "$linux_shot" 2>&1); then
@@ -211,18 +247,13 @@ for plugin in "${plugins[@]}"; do
     # The DLL's editor, and the VST 3 bundle's through IPlugView in the bridge's window.
     for width in 32 64; do
         for library in "${build[$width]}/plugins/$plugin.dll" "${build[$width]}/vst3/$plugin.vst3"; do
-            name="$width-bit $(basename "$library")"
-            shot="$work/$plugin-win$width.png"
-            if ! output=$("$vsthost" screenshot -P 1 "$library" "$shot" 2>&1); then
-                failed "$name: screenshot" "$output"
-            elif ! cmp -s "$linux_shot" "$shot"; then
-                failed "$name: same editor picture as Linux" "see $shot and $linux_shot"
-            else
-                pass "$name: same editor picture as Linux"
-                rm -f "$shot"
-            fi
+            picture_equals_linux "$width-bit $(basename "$library")" "$linux_shot" "$library"
         done
     done
+    if [ -n "${clap_editor_width[$plugin]:-}" ]; then
+        width=${clap_editor_width[$plugin]}
+        picture_equals_linux "$width-bit $plugin.clap" "$linux_shot" "${build[$width]}/clap/$plugin.clap"
+    fi
     rm -f "$linux_shot"
 done
 
