@@ -192,13 +192,15 @@ int runToEnd(std::vector<std::string> words) {
 }
 
 // `vsthost edit` prints each gesture's begin and end around the changes it
-// brings, here on an editor it told to draw at 200 %.
-TEST(VstHostEdit, PrintsEachGestureAroundItsChanges) {
+// brings, here on an editor it told to draw at 200 %, in each format.
+class VstHostEdit : public testing::TestWithParam<const char*> {};
+
+TEST_P(VstHostEdit, PrintsEachGestureAroundItsChanges) {
     const std::string output = ::testing::TempDir() + "vsthost-edit-" + std::to_string(getpid()) + ".txt";
     posix_spawn_file_actions_t redirect;
     posix_spawn_file_actions_init(&redirect);
     posix_spawn_file_actions_addopen(&redirect, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> words = {VSTHOST_PATH, "edit", "--scale", "2", TELLIMOR_PATH};
+    std::vector<std::string> words = {VSTHOST_PATH, "edit", "--scale", "2", GetParam()};
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -228,6 +230,12 @@ TEST(VstHostEdit, PrintsEachGestureAroundItsChanges) {
     EXPECT_EQ(lines.back(), "end edit 1");
     for (std::size_t i = 1; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i].rfind("automate 1 ", 0), 0u) << lines[i];
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, VstHostEdit, testing::Values(TELLIMOR_PATH, TELLIMOR_CLAP_PATH, TELLIMOR_VST3_PATH),
+                         [](const testing::TestParamInfo<const char*>& path) {
+                             const std::string name = path.param;
+                             return name.substr(name.rfind('.') + 1);
+                         });
 
 // The host's side for the cycles: its connection and one mapped window.
 struct HostWindow {
