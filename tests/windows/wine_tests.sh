@@ -288,6 +288,10 @@ for width in 32 64; do
     plugin=${scaled_pair[$width]%% *}
     same_editor_picture "$width-bit-$plugin.vst3-at-200" "$linux_plugins/$plugin.so" "-P 1 --scale 2" \
         "${build[$width]}/vst3/$plugin.vst3" "-P 1 --scale 2"
+    # A CLAP library's editor, told its scale through the gui's set_scale.
+    plugin=${scaled_pair[$width]##* }
+    same_editor_picture "$width-bit-$plugin.clap-at-200" "$linux_plugins/$plugin.so" "-P 1 --scale 2" \
+        "${build[$width]}/clap/$plugin.clap" "-P 1 --scale 2"
 done
 
 echo "== without a scale from the host, the editor under Wine follows the system's DPI (144: 150 %)"
