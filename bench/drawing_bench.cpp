@@ -1,7 +1,8 @@
-// Cost of drawing a whole editor: the largest picture (321 × 271, nine
-// parameters) painted the way the panel paints it — background copy, nine
-// sliders composed in an offscreen buffer with a transparent handle, nine
-// read-outs with their text. The goal is well under a millisecond.
+// Cost of drawing a whole editor: the largest picture (321 × 271 layout
+// pixels, nine parameters) painted the way the panel paints it — background
+// copy, nine sliders composed in an offscreen buffer with a transparent
+// handle, nine read-outs with their text — at 100 %, 150 %, 200 % and 300 %.
+// The goal is well under a millisecond at 200 %.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -10,6 +11,7 @@
 
 #include "panel/panel_layout.h"
 #include "tests/toolkit/stand_in_resources.h"
+#include "toolkit/editor_window.h"
 #include "toolkit/offscreen_buffer.h"
 #include "toolkit/paint_context.h"
 #include "toolkit/resource_bitmap.h"
@@ -33,7 +35,7 @@ struct Pictures {
     ResourceBitmap* track;
     ResourceBitmap* handle;
 
-    Pictures() {
+    explicit Pictures(Scale scale) {
         SoftwareRaster backdrop(kWidth, kHeight);
         for (std::int32_t y = 0; y < kHeight; ++y)
             for (std::int32_t x = 0; x < kWidth; ++x)
@@ -49,9 +51,9 @@ struct Pictures {
         toolkit_stand_ins::registerPicture(128, backdrop);
         toolkit_stand_ins::registerPicture(129, body);
         toolkit_stand_ins::registerPicture(130, grip);
-        background = ResourceBitmap::shared(128);
-        track = ResourceBitmap::shared(129);
-        handle = ResourceBitmap::shared(130);
+        background = ResourceBitmap::shared(128, scale);
+        track = ResourceBitmap::shared(129, scale);
+        handle = ResourceBitmap::shared(130, scale);
     }
     ~Pictures() {
         background->release();
@@ -61,9 +63,22 @@ struct Pictures {
     }
 };
 
+// What the panel's window gives its drawing at `scale`: the mapping and the fonts.
+struct Drawing {
+    explicit Drawing(Scale scale) : owner(Rect(0, 0, kWidth, kHeight), nullptr, nullptr, scale), pictures(scale) {
+        const Size size = scale.toScreen(Size{kWidth, kHeight});
+        picture = SoftwareRaster(size.width, size.height);
+    }
+    PaintContext window() { return PaintContext(picture, nullptr, &owner, ScreenMapping(owner.scale()), &owner.fonts()); }
+
+    EditorWindow owner;  // no window of its own: only the scale and fonts
+    Pictures pictures;
+    SoftwareRaster picture;
+};
+
 void drawSlider(PaintContext& window, Pictures& pictures, int index, float value) {
     const Rect size = layout::sliderArea(index);
-    OffscreenBuffer buffer(nullptr, size.width(), size.height(), colors::black);
+    OffscreenBuffer buffer(window.owner(), size.width(), size.height(), colors::black, Point{size.left, size.top});
     pictures.track->draw(buffer, {0, 0, size.width(), size.height()}, {0, 0});
     const auto top = static_cast<std::int32_t>((1.0f - value) * static_cast<float>(kTrackRange));
     const Point handle{layout::kHandleOffset.h, top + layout::kHandleOffset.v};
@@ -87,40 +102,39 @@ void drawReadout(PaintContext& window, int index, float value) {
 
 float valueOf(int index) { return static_cast<float>(index) / (kParameters - 1); }
 
+// The argument is the scale in percent.
 void BM_FullRepaint(benchmark::State& state) {
-    Pictures pictures;
-    SoftwareRaster picture(kWidth, kHeight);
+    Drawing drawing{Scale(static_cast<std::int32_t>(state.range(0)))};
     for (auto _ : state) {
-        PaintContext window(picture, nullptr, nullptr);
-        pictures.background->draw(window, {0, 0, kWidth, kHeight}, {0, 0});
-        for (int i = 0; i < kParameters; ++i) drawSlider(window, pictures, i, valueOf(i));
+        PaintContext window = drawing.window();
+        drawing.pictures.background->draw(window, {0, 0, kWidth, kHeight}, {0, 0});
+        for (int i = 0; i < kParameters; ++i) drawSlider(window, drawing.pictures, i, valueOf(i));
         for (int i = 0; i < kParameters; ++i) drawReadout(window, i, valueOf(i));
-        benchmark::DoNotOptimize(picture.pixels());
+        benchmark::DoNotOptimize(drawing.picture.pixels());
     }
 }
-BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullRepaint)->Arg(100)->Arg(150)->Arg(200)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 // The two widget draws alone, as an idle refresh of one changed value makes them.
 void BM_OneSlider(benchmark::State& state) {
-    Pictures pictures;
-    SoftwareRaster picture(kWidth, kHeight);
+    Drawing drawing{Scale(static_cast<std::int32_t>(state.range(0)))};
     for (auto _ : state) {
-        PaintContext window(picture, nullptr, nullptr);
-        drawSlider(window, pictures, 4, 0.5f);
-        benchmark::DoNotOptimize(picture.pixels());
+        PaintContext window = drawing.window();
+        drawSlider(window, drawing.pictures, 4, 0.5f);
+        benchmark::DoNotOptimize(drawing.picture.pixels());
     }
 }
-BENCHMARK(BM_OneSlider)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneSlider)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 void BM_OneReadout(benchmark::State& state) {
-    SoftwareRaster picture(kWidth, kHeight);
+    Drawing drawing{Scale(static_cast<std::int32_t>(state.range(0)))};
     for (auto _ : state) {
-        PaintContext window(picture, nullptr, nullptr);
+        PaintContext window = drawing.window();
         drawReadout(window, 4, 0.5f);
-        benchmark::DoNotOptimize(picture.pixels());
+        benchmark::DoNotOptimize(drawing.picture.pixels());
     }
 }
-BENCHMARK(BM_OneReadout)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneReadout)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

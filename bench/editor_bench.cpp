@@ -1,7 +1,8 @@
 // Cost of the editor panel on the host's interface thread: a full repaint of
-// the largest editor (321 × 271, nine parameters), an idle with nothing
-// changed (should cost microseconds), and an idle after the host changed one
-// parameter. Pictures stand in for a plug-in's; the glyphs are the real tables.
+// the largest editor (321 × 271 layout pixels, nine parameters), an idle with
+// nothing changed (should cost microseconds and show nothing), and an idle
+// after the host changed one parameter; each at 100 % and 200 %. Pictures
+// stand in for a plug-in's; the glyphs are the real tables.
 #include <benchmark/benchmark.h>
 
 #include "panel/editor_panel.h"
@@ -25,13 +26,14 @@ struct OpenEditor {
     toolkit::scripted::ScriptedWindow* window;
     int hostWindow = 0;
 
-    OpenEditor() {
+    explicit OpenEditor(benchmark::State& state) {
         SoftwareRaster handle(14, 12, Color{200, 200, 205, 0});
         handle.setPixel(0, 0, 0xFFFFFF);  // a corner to leave out in the transparent copy
         toolkit_stand_ins::registerPicture(128, SoftwareRaster(321, 271, Color{24, 28, 34, 0}));
         toolkit_stand_ins::registerPicture(129, SoftwareRaster(16, 160, Color{60, 60, 64, 0}));
         toolkit_stand_ins::registerPicture(130, handle);
         panel = new panel::EditorPanel(effect);  // the effect owns it
+        panel->setScaleFactor(static_cast<float>(state.range(0)) / 100.0f);
         panel->open(&hostWindow);
         window = toolkit::scripted::newestWindow();
         window->paint();
@@ -39,20 +41,23 @@ struct OpenEditor {
     }
 };
 
+// The argument of each is the scale in percent.
 void fullRepaint(benchmark::State& state) {
-    OpenEditor editor;
+    OpenEditor editor(state);
     for (auto _ : state) editor.window->paint();
 }
-BENCHMARK(fullRepaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(fullRepaint)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 void idleWithNothingChanged(benchmark::State& state) {
-    OpenEditor editor;
+    OpenEditor editor(state);
+    const int shown = editor.window->showCount();
     for (auto _ : state) editor.panel->idle();
+    if (editor.window->showCount() != shown) state.SkipWithError("an idle with nothing changed drew");
 }
-BENCHMARK(idleWithNothingChanged);
+BENCHMARK(idleWithNothingChanged)->Arg(100)->Arg(200);
 
 void idleAfterOneParameterChanged(benchmark::State& state) {
-    OpenEditor editor;
+    OpenEditor editor(state);
     float value = 0.0f;
     for (auto _ : state) {
         value = value < 0.9f ? value + 0.05f : 0.0f;
@@ -60,7 +65,7 @@ void idleAfterOneParameterChanged(benchmark::State& state) {
         editor.panel->idle();
     }
 }
-BENCHMARK(idleAfterOneParameterChanged)->Unit(benchmark::kMicrosecond);
+BENCHMARK(idleAfterOneParameterChanged)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

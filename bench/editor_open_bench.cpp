@@ -7,9 +7,11 @@
 // audio runs. The two states differ only in the editor.
 //
 // Also the time effEditOpen takes inside a window of the host's own: as the
-// library's only editor (its pictures are loaded for it) and beside an open
-// editor of another instance of the same library (they are in memory
-// already). effEditClose follows each open, untimed.
+// library's only editor (its pictures are loaded for it), at the scale the
+// system gives (asked for at every open), at 200 % and at 350 % (between two
+// drawn scales) given by the host, and beside an open editor of another
+// instance of the same library (they are in memory already). effEditClose
+// follows each open, untimed.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -131,7 +133,8 @@ void processReplacingAtBlock512(benchmark::State& state, const std::string& name
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void editorOpen(benchmark::State& state, const std::string& name, bool besideAnother) {
+// `hostScale` 0: the system's scale.
+void editorOpen(benchmark::State& state, const std::string& name, bool besideAnother, float hostScale) {
     const std::string path = std::string(EDITOR_BENCH_PLUGIN_DIR) + "/" + name + ".so";
     std::string error;
     auto plugin = host::HostedPlugin::load(path, error);
@@ -145,6 +148,10 @@ void editorOpen(benchmark::State& state, const std::string& name, bool besideAno
     if (!plugin || (besideAnother && !otherEditor) || !parent.ok()) {
         state.SkipWithError(parent.ok() ? error.c_str() : "no host window");
         return;
+    }
+    if (hostScale != 0.0f) {
+        plugin->dispatch(vst2::effVendorSpecific, vst2::kScaleVendorIndex, vst2::kSetContentScaleFactor, nullptr,
+                         hostScale);
     }
     ERect* rect = nullptr;
     plugin->dispatch(vst2::effEditGetRect, 0, 0, &rect);
@@ -182,9 +189,17 @@ int main(int argc, char** argv) {
                 "processReplacingAtBlock512/" + name + (editorOpen ? "/editor_open" : "/editor_closed");
             benchmark::RegisterBenchmark(title.c_str(), processReplacingAtBlock512, name, editorOpen);
         }
-        for (const bool besideAnother : {false, true}) {
-            const std::string title = "effEditOpen/" + name + (besideAnother ? "/beside_another" : "/alone");
-            benchmark::RegisterBenchmark(title.c_str(), editorOpen, name, besideAnother)
+        const struct {
+            const char* title;
+            bool besideAnother;
+            float hostScale;
+        } opens[] = {{"/alone", false, 0.0f},
+                     {"/alone_at_200", false, 2.0f},
+                     {"/alone_at_350", false, 3.5f},  // filtered down from 400 %
+                     {"/beside_another", true, 0.0f}};
+        for (const auto& open : opens) {
+            const std::string title = "effEditOpen/" + name + open.title;
+            benchmark::RegisterBenchmark(title.c_str(), editorOpen, name, open.besideAnother, open.hostScale)
                 ->UseManualTime()
                 ->Unit(benchmark::kMicrosecond);
         }

@@ -144,7 +144,9 @@ void CLAP_CALL guiDestroy(const Plugin* plugin) {
     onInstance(plugin, [](PluginInstance& self) { self.destroyGui(); });
 }
 // The editor draws at one size; scaling comes later.
-bool CLAP_CALL guiSetScale(const Plugin*, double) { return false; }
+bool CLAP_CALL guiSetScale(const Plugin* plugin, double scale) {
+    return withInstance(plugin, false, [&](PluginInstance& self) { return self.setGuiScale(scale); });
+}
 bool CLAP_CALL guiGetSize(const Plugin* plugin, std::uint32_t* width, std::uint32_t* height) {
     if (width == nullptr || height == nullptr) return false;
     return withInstance(plugin, false, [&](PluginInstance& self) { return self.guiSize(*width, *height); });

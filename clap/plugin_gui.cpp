@@ -1,5 +1,6 @@
 // The editor as a CLAP gui: the suite's editor panel embedded in the host's
-// window (X11 on Linux, Win32 on Windows) at its one fixed size. It has no
+// window (X11 on Linux, Win32 on Windows) at the host's scale; the user
+// cannot resize it. It has no
 // thread of its own: the host's timer idles it, so changes the host makes
 // show at the next tick, and on Linux the host watches the editor's X
 // connection and hands its events over as they arrive.
@@ -47,6 +48,20 @@ bool PluginInstance::guiSize(std::uint32_t& width, std::uint32_t& height) const 
     width = static_cast<std::uint32_t>(editorWidth);
     height = static_cast<std::uint32_t>(editorHeight);
     return true;
+}
+
+// The host's scale (X11 and Win32 windows count physical pixels), clamped by
+// the editor to 100 %..400 %. While the editor shows, it resizes at once and
+// asks the host for its new size.
+bool PluginInstance::setGuiScale(double scale) {
+    if (!onMainThread() || !guiCreated) return false;
+    effect->setEditorScale(scale);
+    return true;
+}
+
+bool PluginInstance::editorResized(std::int32_t width, std::int32_t height) {
+    if (!onMainThread() || services.gui == nullptr || width <= 0 || height <= 0) return false;
+    return services.gui->requestResize(host, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
 }
 
 bool PluginInstance::setGuiParent(const Window& window) {

@@ -167,6 +167,7 @@ bool PluginInstance::init() {
     services.presetLoad = complete(presetLoad, &HostPresetLoad::onError, &HostPresetLoad::loaded);
     services.state = complete(hostExtension<HostState>(host, extensions::kState), &HostState::markDirty);
     services.log = complete(hostExtension<HostLog>(host, extensions::kLog), &HostLog::log);
+    services.gui = complete(hostExtension<HostGui>(host, extensions::kGui), &HostGui::requestResize);
     initialised = true;
     return true;
 }

@@ -26,6 +26,7 @@ struct HostServices {
     const HostPresetLoad* presetLoad = nullptr;
     const HostState* state = nullptr;
     const HostLog* log = nullptr;
+    const HostGui* gui = nullptr;
 };
 
 class PluginInstance final : public formats::EditorEvents {
@@ -63,6 +64,7 @@ public:
     bool createGui(const char* api, bool floating);
     void destroyGui();
     bool guiSize(std::uint32_t& width, std::uint32_t& height) const;
+    bool setGuiScale(double scale);
     bool setGuiParent(const Window& window);
     bool guiOpen() const { return guiCreated && effect->editorWindow() != nullptr; }
     void onTimer(Id timer);
@@ -83,6 +85,7 @@ private:
     void gestureBegan(std::int32_t index) override;
     void parameterEdited(std::int32_t index, float value) override;
     void gestureEnded(std::int32_t index) override;
+    bool editorResized(std::int32_t width, std::int32_t height) override;
     void queueGesture(const Gesture& gesture);
 
     // Hands the queued gestures to the host's output list, oldest first, as

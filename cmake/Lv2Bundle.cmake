@@ -49,16 +49,26 @@ function(set_lv2_binary_properties target name output bundle)
 endfunction()
 
 # The LV2 editor <Name>_ui.so: the editor panel with the plug-in's pictures,
-# bound to a parameter mirror instead of the effect.
+# bound to a parameter mirror instead of the effect; the parameters' values as
+# loaded come from the Turtle writer, which runs the effect.
 function(add_lv2_editor name bundle)
     plugin_pictures(${name})
+    # Beside the bundles, not in their folder, which hosts scan.
+    set(defaults ${PROJECT_BINARY_DIR}/lv2_editor_defaults/${name}_parameter_defaults.cpp)
+    add_custom_command(OUTPUT ${defaults}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/lv2_editor_defaults
+        COMMAND ${name}_lv2_turtle --defaults ${defaults}
+        DEPENDS ${name}_lv2_turtle
+        COMMENT "Writing the parameter defaults of ${name}'s LV2 editor"
+        VERBATIM)
     add_library(${name}_lv2_ui MODULE
         ${PROJECT_SOURCE_DIR}/lv2/plugin_ui.cpp
         ${PROJECT_SOURCE_DIR}/shell/effect_base.cpp
         ${PROJECT_SOURCE_DIR}/shell/extended_effect_base.cpp
         ${PROJECT_SOURCE_DIR}/shell/value_text.cpp
         ${PROJECT_SOURCE_DIR}/shell/editor_factory.cpp
-        ${RESOURCE_OUTPUT_DIR}/${name}/embedded_bitmaps.cpp)
+        ${RESOURCE_OUTPUT_DIR}/${name}/embedded_bitmaps.cpp
+        ${defaults})
     add_dependencies(${name}_lv2_ui ${name}_pictures)
     set_lv2_binary_properties(${name}_lv2_ui ${name} ${name}_ui ${bundle})
     target_link_libraries(${name}_lv2_ui PRIVATE ${PLUGIN_EDITOR_LIBRARIES})

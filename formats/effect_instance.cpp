@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
+#include <utility>
 
 #include "shell/plugin_factory.h"
 
@@ -46,7 +48,7 @@ vst2::IntPtr EffectInstance::dispatch(std::int32_t opcode, std::int32_t index, v
 // The effect's calls to its host: the interface version, and what its editor
 // reports, handed to the adapter. Every other request answers 0.
 vst2::IntPtr VST2_CALLBACK EffectInstance::answerEffect(AEffect* record, std::int32_t opcode, std::int32_t index,
-                                                        vst2::IntPtr, void*, float opt) {
+                                                        vst2::IntPtr value, void*, float opt) {
     if (opcode == vst2::audioMasterVersion) return kHostVersion;
     const auto* instance = record != nullptr ? static_cast<const EffectInstance*>(record->user) : nullptr;
     if (instance == nullptr || instance->editorEvents == nullptr) return 0;
@@ -56,6 +58,9 @@ vst2::IntPtr VST2_CALLBACK EffectInstance::answerEffect(AEffect* record, std::in
         case vst2::audioMasterAutomate: events.parameterEdited(index, opt); break;
         case vst2::audioMasterEndEdit: events.gestureEnded(index); break;
         case vst2::audioMasterIdle: events.idleRequested(); break;
+        case vst2::audioMasterSizeWindow:
+            return std::in_range<std::int32_t>(value) && events.editorResized(index, static_cast<std::int32_t>(value)) ? 1
+                                                                                                                   : 0;
         default: break;
     }
     return 0;
@@ -162,6 +167,16 @@ bool EffectInstance::editorSize(std::int32_t& width, std::int32_t& height) {
     width = rect->right - rect->left;
     height = rect->bottom - rect->top;
     return width > 0 && height > 0;
+}
+
+void EffectInstance::setEditorScale(double factor) {
+    // Through the record, as the VST 2 hosts that send it do; a factor no
+    // float holds arrives as one the editor refuses (it then draws at 100 %).
+    constexpr double kFarBeyondAnyScale = 1e6;
+    const float sent = std::isfinite(factor)
+                           ? static_cast<float>(std::clamp(factor, -kFarBeyondAnyScale, kFarBeyondAnyScale))
+                           : std::numeric_limits<float>::quiet_NaN();
+    dispatch(vst2::effVendorSpecific, vst2::kScaleVendorIndex, vst2::kSetContentScaleFactor, nullptr, sent);
 }
 
 bool EffectInstance::openEditor(void* parentWindow) {

@@ -32,6 +32,9 @@ public:
     // A control follows the mouse inside the editor's press handling: the host
     // may do its own idle work meanwhile.
     virtual void idleRequested() {}
+    // The open editor's size changed (its scale did): the adapter asks its
+    // host to resize the editor's window. Answers whether the host did.
+    virtual bool editorResized(std::int32_t /*width*/, std::int32_t /*height*/) { return false; }
 
 protected:
     ~EditorEvents() = default;
@@ -80,8 +83,14 @@ public:
 
     // The editor, through the record's editor requests.
     bool hasEditor() const { return (effect->flags & vst2::effFlagsHasEditor) != 0; }
-    // The editor window's size; false when there is none.
+    // The editor window's size at its scale; false when there is none.
     bool editorSize(std::int32_t& width, std::int32_t& height);
+    // The host's scale for the editor (2.0 for 200 %), in place of the
+    // system's: each format's scale call ends here. Before the editor opens
+    // it sets the size the next open gets; while it is open the editor takes
+    // it at once and reports its new size through EditorEvents::editorResized.
+    // Any value is safe: the editor keeps to 100 % .. 400 %.
+    void setEditorScale(double factor);
     // Opens the editor inside `parentWindow` (an X11 window id or a Win32 window handle).
     bool openEditor(void* parentWindow);
     void idleEditor();

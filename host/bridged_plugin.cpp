@@ -381,7 +381,10 @@ BridgedPlugin::Answer BridgedPlugin::call(RequestKind kind, std::int32_t opcode,
     answer.block.resize(header.blockBytes);
     receive(answer.block.data(), answer.block.size());
 
-    for (const AutomationRecord& change : changes) automationEvents.push_back({change.index, change.value});
+    for (const AutomationRecord& change : changes) {
+        const EditKind edit = change.kind == 1 ? EditKind::begin : change.kind == 2 ? EditKind::end : EditKind::automate;
+        automationEvents.push_back({change.index, change.value, edit});
+    }
     if (header.status == static_cast<std::uint32_t>(Status::ok)) {
         updateProxy(header.record);
     } else if (kind != RequestKind::load) {

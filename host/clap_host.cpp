@@ -478,7 +478,7 @@ bool ClapHost::takeOutputEvent(const clap::EventHeader& event) {
                event.size >= sizeof(clap::EventParamGesture)) {
         clap::EventParamGesture gestureEvent;
         std::memcpy(&gestureEvent, &event, sizeof gestureEvent);
-        if (gesture) gesture(static_cast<std::int32_t>(gestureEvent.paramId), event.type == clap::kEventParamGestureBegin);
+        if (actions.gesture) actions.gesture(static_cast<std::int32_t>(gestureEvent.paramId), event.type == clap::kEventParamGestureBegin);
     }
     return true;
 }
@@ -638,6 +638,7 @@ bool ClapHost::ensureGui() {
     if (guiCreated) return true;
     if (offered.gui == nullptr || !offered.gui->isApiSupported(instance, windowApi(), false)) return false;
     guiCreated = offered.gui->create(instance, windowApi(), false);
+    if (guiCreated && guiScale) offered.gui->setScale(instance, *guiScale);
     return guiCreated;
 }
 
@@ -752,6 +753,10 @@ vst2::IntPtr ClapHost::dispatch(std::int32_t opcode, std::int32_t index, vst2::I
             return offered.gui->setParent(instance, &window) && offered.gui->show(instance) ? 1 : 0;
         }
         case effEditIdle: runLoop(); return 1;
+        case effVendorSpecific:
+            if (index != kScaleVendorIndex || value != kSetContentScaleFactor) return 0;
+            guiScale = opt;
+            return !guiCreated || offered.gui->setScale(instance, opt) ? 1 : 0;
         case effEditClose: closeGui(); return 0;
         case effGetEffectName:
         case effGetProductString: return copyText(ptr, instance->desc->name != nullptr ? instance->desc->name : "");

@@ -17,6 +17,7 @@
 //   effEditGetRect/Open/Idle/Close       gui, embedded; effEditIdle runs the host's
 //                                        loop once: due timers, readable descriptors,
 //                                        a requested flush or main-thread callback
+//   effVendorSpecific (the scale)        gui's set_scale, now and for guis to come
 //
 // Portable (Linux and Windows): the caller loads the library and unloads it
 // after this object is gone. Single-threaded: the thread that made it is the
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,7 +80,6 @@ public:
     // What the plug-in tells its host: a parameter value it changed, a
     // gesture around such changes, an editor size it asks for.
     HostActions actions;
-    std::function<void(std::int32_t index, bool begins)> gesture;
 
     // For showing the plug-in's own facts.
     const clap::Plugin& plugin() const { return *instance; }
@@ -169,6 +170,7 @@ private:
     std::vector<clap::EventParamValue> pieceChanges;    // those of the piece being processed
 
     bool guiCreated = false;
+    std::optional<double> guiScale;  // from VST 2's scale message
     std::vector<Timer> timers;
     clap::Id nextTimerId = 1;
     std::vector<WatchedDescriptor> descriptors;

@@ -29,6 +29,9 @@ std::unique_ptr<ClapPlugin> ClapPlugin::load(const std::string& path, std::strin
 ClapPlugin::ClapPlugin(void* libraryHandle, std::unique_ptr<ClapHost> host)
     : library(libraryHandle), clap(std::move(host)) {
     clap->actions.automate = [this](std::int32_t index, float value) { automationEvents.push_back({index, value}); };
+    clap->actions.gesture = [this](std::int32_t index, bool begins) {
+        automationEvents.push_back({index, 0.0f, begins ? EditKind::begin : EditKind::end});
+    };
     clap->actions.sizeWindow = [this](std::int32_t width, std::int32_t height) {
         return onSizeWindow && onSizeWindow(width, height);
     };

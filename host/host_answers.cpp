@@ -103,9 +103,11 @@ IntPtr HostAnswers::answer(std::int32_t opcode, std::int32_t index, IntPtr value
         case audioMasterGetProductString: return copyHostText(ptr, kHostName);
         case audioMasterGetVendorVersion: return kHostVendorVersion;
         case audioMasterCanDo: return hostCanDo(ptr);
-        case audioMasterUpdateDisplay:
         case audioMasterBeginEdit:
-        case audioMasterEndEdit: return 1;  // nothing cached to refresh; edits need no grouping here
+        case audioMasterEndEdit:
+            if (actions.gesture) actions.gesture(index, opcode == audioMasterBeginEdit);
+            return 1;
+        case audioMasterUpdateDisplay: return 1;  // nothing cached to refresh
         default: return 0;  // MIDI and everything else: nothing to offer
     }
 }

@@ -20,6 +20,8 @@ inline constexpr std::int32_t kTransportBeatsPerBar = 4;
 
 struct HostActions {
     std::function<void(std::int32_t index, float value)> automate;
+    // The start (true) or end (false) of a gesture on parameter `index`.
+    std::function<void(std::int32_t index, bool begins)> gesture;
     std::function<void()> idle;
     std::function<bool(std::int32_t width, std::int32_t height)> sizeWindow;
 };

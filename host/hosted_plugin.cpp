@@ -23,6 +23,9 @@ HostedPlugin* constructing = nullptr;
 HostedPlugin::HostedPlugin(void* libraryHandle, AEffect* record)
     : library(libraryHandle), effect(record) {
     answers.actions.automate = [this](std::int32_t index, float value) { automationEvents.push_back({index, value}); };
+    answers.actions.gesture = [this](std::int32_t index, bool begins) {
+        automationEvents.push_back({index, 0.0f, begins ? EditKind::begin : EditKind::end});
+    };
     answers.actions.idle = [this] {
         if (onHostIdle) onHostIdle();
     };

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -68,18 +69,22 @@ constexpr std::string_view kScreenshotUsage =
     "\n"
     "options:\n"
     "  --program N, -P N     select program N first\n"
-    "  --param I=V, -p I=V   set parameter I to V, 0 to 1 (after the program; repeatable)\n";
+    "  --param I=V, -p I=V   set parameter I to V, 0 to 1 (after the program; repeatable)\n"
+    "  --scale S             tell the editor to draw at S (2 or 200% for 200 %), as hosts\n"
+    "                        do on high-density screens; without it the plug-in asks the system\n";
 
 constexpr std::string_view kEditUsage =
     "usage: vsthost edit [options] PLUGIN\n"
     "\n"
     "Opens the plug-in's editor in a window on your display and prints every\n"
-    "parameter change the editor reports (index, value, display text) until the\n"
-    "window is closed or Ctrl-C is pressed.\n"
+    "parameter change the editor reports (index, value, display text), and the\n"
+    "begin and end of each gesture around them, until the window is closed or\n"
+    "Ctrl-C is pressed.\n"
     "\n"
     "options:\n"
     "  --program N, -P N     select program N first\n"
-    "  --param I=V, -p I=V   set parameter I to V, 0 to 1 (after the program; repeatable)\n";
+    "  --param I=V, -p I=V   set parameter I to V, 0 to 1 (after the program; repeatable)\n"
+    "  --scale S             tell the editor to draw at S (2 or 200% for 200 %)\n";
 
 constexpr std::string_view kCommandsUsage =
     "usage: vsthost info PLUGIN\n"
@@ -248,10 +253,12 @@ int showInfo(const std::string& path) {
 
 using ParameterSetting = std::pair<std::int32_t, float>;  // index, value
 
-// The program and parameter values a command sets before it starts.
+// The program and parameter values a command sets before it starts, and
+// for an editor the scale it is told to draw at.
 struct PluginSetup {
     std::optional<std::int32_t> program;
     std::vector<ParameterSetting> params;
+    std::optional<float> editorScale;
 };
 
 struct RenderOptions {
@@ -317,6 +324,10 @@ std::optional<std::string> applySetup(host::Plugin& plugin, const PluginSetup& s
     for (const auto& [index, value] : setup.params) {
         if (auto problem = missing("parameter", index, plugin.record().numParams)) return problem;
         plugin.setParameter(index, value);
+    }
+    // Before the editor opens, as hosts that know the screen's scale send it.
+    if (setup.editorScale) {
+        plugin.dispatch(effVendorSpecific, kScaleVendorIndex, kSetContentScaleFactor, nullptr, *setup.editorScale);
     }
     return std::nullopt;
 }
@@ -573,16 +584,30 @@ int screenshot(const std::vector<std::string>& positional, const PluginSetup& se
 std::atomic<bool> interrupted{false};
 void onInterrupt(int) { interrupted.store(true, std::memory_order_relaxed); }
 
-// Prints the automation the plug-in reported since `printed`.
+// Prints the automation and gestures the plug-in reported since `printed`.
 void printAutomation(host::Plugin& plugin, std::size_t& printed) {
     const auto& events = plugin.automation();
     for (; printed < events.size(); ++printed) {
         const auto& event = events[printed];
+        if (event.kind != host::EditKind::automate) {
+            std::printf("%s edit %d\n", event.kind == host::EditKind::begin ? "begin" : "end", event.index);
+            continue;
+        }
         std::printf("automate %d %.6f \"%s\" (getParameter %.6f)\n", event.index, static_cast<double>(event.value),
                     plugin.text(effGetParamDisplay, event.index).c_str(),
                     static_cast<double>(plugin.getParameter(event.index)));
     }
     std::fflush(stdout);
+}
+
+// A scale as a factor (1.5) or in percent (150%); none unless it is a finite
+// number above 0 (the plug-in keeps to the scales it can draw).
+std::optional<float> parseScale(std::optional<std::string_view> text) {
+    if (!text) return std::nullopt;
+    const bool percent = text->ends_with('%');
+    const auto number = parseNumber<float>(percent ? text->substr(0, text->size() - 1) : *text);
+    if (!number || !std::isfinite(*number) || !(*number > 0.0f)) return std::nullopt;
+    return percent ? *number / 100.0f : *number;
 }
 
 // Ctrl-C and SIGTERM end the edit loop instead of the program.
@@ -637,7 +662,12 @@ int parseEditorCommand(int argc, char** argv, std::string_view usage, std::size_
                        int (*command)(const std::vector<std::string>&, const PluginSetup&)) {
     PluginSetup setup;
     std::vector<std::string> positional;
-    const auto stop = walkArguments(argc, argv, usage, setup, [&](std::string_view arg, auto&) -> std::optional<int> {
+    const auto stop = walkArguments(argc, argv, usage, setup, [&](std::string_view arg, auto& next) -> std::optional<int> {
+        if (arg == "--scale") {
+            setup.editorScale = parseScale(next());
+            if (!setup.editorScale) return usageError("--scale needs a factor such as 2 or a percent such as 150%", usage);
+            return std::nullopt;
+        }
         if (const auto unknown = unknownOption(arg, usage)) return unknown;
         positional.emplace_back(arg);
         return std::nullopt;

@@ -15,9 +15,14 @@ namespace host {
 
 class HostAnswers;
 
+// What the plug-in's editor reported: a changed parameter (the value), or
+// the start or end of a gesture on it.
+enum class EditKind : std::uint32_t { automate = 0, begin = 1, end = 2 };
+
 struct AutomationEvent {
     std::int32_t index;
     float value;
+    EditKind kind = EditKind::automate;
 };
 
 // Changes a plug-in takes inside its next processing call at a sample offset,
@@ -49,7 +54,8 @@ public:
     virtual std::string text(std::int32_t opcode, std::int32_t index = 0) = 0;
     virtual float getParameter(std::int32_t index) = 0;
     virtual void setParameter(std::int32_t index, float value) = 0;
-    // Parameter changes the plug-in reported with audioMasterAutomate.
+    // Parameter changes the plug-in reported with audioMasterAutomate, and
+    // the gestures around them (audioMasterBeginEdit, audioMasterEndEdit), in order.
     virtual const std::vector<AutomationEvent>& automation() const = 0;
 
     // The answers to the plug-in's callbacks when they are given in this

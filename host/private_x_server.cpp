@@ -61,7 +61,8 @@ std::unique_ptr<PrivateXServer> PrivateXServer::start(std::string& error, int de
         error = std::string("cannot make a pipe: ") + std::strerror(errno);
         return nullptr;
     }
-    const std::string screen = "1280x1024x" + std::to_string(depth);
+    // Room for the largest editor at 400 %.
+    const std::string screen = "2048x1536x" + std::to_string(depth);
     const pid_t pid = fork();
     if (pid < 0) {
         error = std::string("cannot start Xvfb: ") + std::strerror(errno);

@@ -59,7 +59,10 @@ Vst3Plugin::Vst3Plugin(std::unique_ptr<Vst3Module> loaded, std::string path)
     proxy.setParameter = &Vst3Plugin::proxySetParameter;
     proxy.getParameter = &Vst3Plugin::proxyGetParameter;
     proxy.processReplacing = &Vst3Plugin::proxyProcess;
-    handler.onBeginEdit = [this](ParamID id) { noteEdit({Edit::begin, indexOf(id), 0.0}); };
+    handler.onBeginEdit = [this](ParamID id) {
+        if (indexOf(id) >= 0) automationEvents.push_back({indexOf(id), 0.0f, EditKind::begin});
+        noteEdit({Edit::begin, indexOf(id), 0.0});
+    };
     handler.onPerformEdit = [this](ParamID id, ParamValue value) {
         const std::int32_t index = indexOf(id);
         if (index >= 0) automationEvents.push_back({index, static_cast<float>(value)});
@@ -67,7 +70,10 @@ Vst3Plugin::Vst3Plugin(std::unique_ptr<Vst3Module> loaded, std::string path)
         changes.add(id, 0, value);
         noteEdit({Edit::perform, index, value});
     };
-    handler.onEndEdit = [this](ParamID id) { noteEdit({Edit::end, indexOf(id), 0.0}); };
+    handler.onEndEdit = [this](ParamID id) {
+        if (indexOf(id) >= 0) automationEvents.push_back({indexOf(id), 0.0f, EditKind::end});
+        noteEdit({Edit::end, indexOf(id), 0.0});
+    };
 }
 
 void Vst3Plugin::noteEdit(const Edit& edit) {
@@ -391,10 +397,17 @@ vst2::IntPtr Vst3Plugin::dispatch(std::int32_t opcode, std::int32_t index, vst2:
             controller->setComponentState(&state);
             return 1;
         }
+        case vst2::effVendorSpecific:
+            // VST 2's scale message: the view's content scale, now and for views to come.
+            if (index != vst2::kScaleVendorIndex || value != vst2::kSetContentScaleFactor) break;
+            contentScale = opt;
+            if (view != nullptr) applyContentScale(view);
+            return 1;
         case vst2::effEditGetRect: {
             if (ptr == nullptr) return 0;
             *static_cast<ERect**>(ptr) = nullptr;
             IPlugView* sizing = view != nullptr ? view : controller->createView(kEditorViewType);
+            if (sizing != nullptr && sizing != view) applyContentScale(sizing);
             ViewRect size{};
             const bool known = sizing != nullptr && sizing->getSize(&size) == kResultOk;
             if (sizing != nullptr && sizing != view) sizing->release();
@@ -436,7 +449,17 @@ bool Vst3Plugin::openView(void* window) {
         releaseAndClear(view);
         return false;
     }
+    // As hosts do right after attaching.
+    applyContentScale(view);
     return true;
+}
+
+void Vst3Plugin::applyContentScale(IPlugView* target) {
+    if (!contentScale) return;
+    if (auto* scaling = queried<IPlugViewContentScaleSupport>(target)) {
+        scaling->setContentScaleFactor(*contentScale);
+        scaling->release();
+    }
 }
 
 void Vst3Plugin::closeView() {

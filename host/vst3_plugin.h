@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,8 @@ private:
     vst3::ParamValue programValue(std::int32_t program) const;
     bool openView(void* window);
     void closeView();
+    // Gives `target` the content scale VST 2's scale message set, if any.
+    void applyContentScale(vst3::IPlugView* target);
 
     static vst2::IntPtr VST2_CALLBACK proxyDispatcher(AEffect* effect, std::int32_t opcode, std::int32_t index,
                                                       vst2::IntPtr value, void* ptr, float opt);
@@ -116,6 +119,7 @@ private:
 
     AEffect proxy{};
     ERect editorRect{};
+    std::optional<float> contentScale;  // from VST 2's scale message
     ParameterChanges changes;
     Timed timed{*this};
     std::vector<std::uint8_t> chunk;  // the last effGetChunk's bytes, which the caller reads until the next call

@@ -5,8 +5,11 @@
 // picture captions them.
 //
 //     lv2_turtle BUNDLE_DIR BINARY [UI_BINARY]
+//     lv2_turtle --defaults OUT.cpp
 //
-// LV2_PLUGIN_NAME names the plug-in; the build sets it for each writer.
+// The second form writes the parameters' values as loaded as C++ source for
+// the bundle's editor (lv2/parameter_defaults.h). LV2_PLUGIN_NAME names the
+// plug-in; the build sets it for each writer.
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -27,11 +30,13 @@ constexpr std::string_view kPluginName = LV2_PLUGIN_NAME;
 constexpr std::string_view kPrefixes =
     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+    "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
     "@prefix pg: <http://lv2plug.in/ns/ext/port-groups#> .\n"
     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
-    "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n\n";
+    "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
+    "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
 // The shortest decimal that reads back as the same 32-bit float, so hosts
 // load exactly the values the VST 2 build has.
@@ -149,11 +154,13 @@ std::string pluginDescription(const formats::PluginDescription& description, boo
         << " .\n";
 
     if (hasUi) {
-        // The editor opens inside the host's window and redraws from its idle call.
+        // The editor opens inside the host's window and redraws from its idle
+        // call; it takes the host's scale and tells it its gestures.
         out << "\n" << uriRef(plugin + "#ui") << "\n    a ui:X11UI ;\n"
             << "    lv2:requiredFeature ui:parent ;\n"
-            << "    lv2:optionalFeature ui:resize , ui:idleInterface ;\n"
-            << "    lv2:extensionData ui:idleInterface .\n";
+            << "    lv2:optionalFeature ui:resize , ui:idleInterface , ui:touch , opts:options , urid:map ;\n"
+            << "    lv2:extensionData ui:idleInterface , opts:interface ;\n"
+            << "    opts:supportedOption ui:scaleFactor .\n";
     }
     out << "\n" << uriRef(plugin + "#out") << "\n    a pg:StereoGroup , pg:OutputGroup ;\n"
         << "    lv2:symbol \"out\" ;\n    rdfs:label \"Out\" .\n";
@@ -189,12 +196,35 @@ bool writeFile(const std::string& path, const std::string& text) {
     return static_cast<bool>(file);
 }
 
-int writeBundle(const std::string& bundle, std::string_view binary, std::string_view uiBinary) {
-    const formats::PluginDescription* description = formats::pluginDescription();
-    if (description == nullptr || description->facts->name != kPluginName) {
+const formats::PluginDescription* description() {
+    const formats::PluginDescription* found = formats::pluginDescription();
+    if (found == nullptr || found->facts->name != kPluginName) {
         std::fprintf(stderr, "lv2_turtle: no description of %s\n", std::string(kPluginName).c_str());
-        return 1;
+        return nullptr;
     }
+    return found;
+}
+
+std::string defaultsSource(const formats::PluginDescription& description) {
+    std::ostringstream out;
+    out << "// Made by lv2_turtle for " << kPluginName << "; do not edit.\n"
+        << "#include \"lv2/parameter_defaults.h\"\n\n#include <array>\n\nnamespace lv2 {\nnamespace {\n\n"
+        << "constexpr std::array<float, " << description.parameters.size() << "> kDefaults{";
+    for (std::size_t i = 0; i < description.parameters.size(); ++i)
+        out << (i > 0 ? ", " : "") << decimal(description.parameters[i].defaultValue) << "f";
+    out << "};\n\n}  // namespace\n\nstd::span<const float> parameterDefaults() { return kDefaults; }\n\n"
+        << "}  // namespace lv2\n";
+    return out.str();
+}
+
+int writeDefaults(const std::string& path) {
+    const formats::PluginDescription* plugin = description();
+    return plugin != nullptr && writeFile(path, defaultsSource(*plugin)) ? 0 : 1;
+}
+
+int writeBundle(const std::string& bundle, std::string_view binary, std::string_view uiBinary) {
+    const formats::PluginDescription* description = lv2::description();
+    if (description == nullptr) return 1;
     const bool ok = writeFile(bundle + "/manifest.ttl", manifest(*description, binary, uiBinary)) &&
                     writeFile(bundle + "/" + std::string(kPluginName) + ".ttl",
                               pluginDescription(*description, !uiBinary.empty())) &&
@@ -206,8 +236,9 @@ int writeBundle(const std::string& bundle, std::string_view binary, std::string_
 }  // namespace lv2
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string_view(argv[1]) == "--defaults") return lv2::writeDefaults(argv[2]);
     if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: lv2_turtle BUNDLE_DIR BINARY [UI_BINARY]\n");
+        std::fprintf(stderr, "usage: lv2_turtle BUNDLE_DIR BINARY [UI_BINARY] | lv2_turtle --defaults OUT.cpp\n");
         return 2;
     }
     return lv2::writeBundle(argv[1], argv[2], argc == 4 ? argv[3] : "");

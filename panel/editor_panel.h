@@ -1,9 +1,12 @@
 // The one editor of every plug-in in the suite: over the background picture,
 // one vertical slider and one read-out per parameter, side by side in
-// parameter order, kept in step with the parameters both ways.
+// parameter order, kept in step with the parameters both ways. It draws at
+// one scale: the host's where it gave one, else the window system's, else
+// 100 %; a scale that changes while it is open resizes it.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "toolkit/editor_base.h"
@@ -25,10 +28,25 @@ public:
     explicit EditorPanel(shell::EffectBase& effect);
     ~EditorPanel() override;  // closes the window if the host left it open
 
-    // Builds the window and its widgets from the current parameter values;
-    // answers 1, or 0 when there is no memory for them.
+    // The editor's size at its scale; the first answer looks the system's
+    // scale up (unless the host gave one).
+    std::int32_t getRect(ERect** rect) override;
+    // Builds the window and its widgets from the current parameter values,
+    // at the host's scale or the one the system gives for `hostWindow`;
+    // answers 1, or 0 when there is no memory for them. A size other than
+    // the last one answered goes to the host as a resize request.
     std::int32_t open(void* hostWindow) override;
     void close() override;
+    // Applies a scale that came while a press was being handled, then idles.
+    void idle() override;
+    // The host's scale, from now on (kept across close and open): while open
+    // the editor takes it at once (after a press in progress) and asks the
+    // host for its new size.
+    std::int32_t setScaleFactor(float factor) override;
+    // The system's scale changed under the open window: taken unless the
+    // host gave one.
+    void systemScaleChanged(double factor) override;
+    toolkit::Scale scale() const { return shownScale; }
     // From any thread: the widgets take the stored value at the next idle.
     void setParameter(std::int32_t index, float value) override;
     // At idle, on the interface thread: the widgets take the effect's values.
@@ -45,7 +63,18 @@ public:
     void onGestureEnd(toolkit::ValueWidget& widget) override;
 
 private:
+    struct Pictures;
+    // Takes the pictures' references, shows the background and makes the widgets.
+    void populate(Pictures& pictures);
     void addWidgets();
+    void releasePictures();
+    // The host's scale where it gave one, else the system's for `hostWindow`.
+    toolkit::Scale chosenScale(void* hostWindow);
+    // Makes `scale` the open editor's: window, pictures and widgets, then the
+    // host is asked for the new size. Kept as it was without memory.
+    void applyScale(toolkit::Scale scale);
+    // The rectangle effEditGetRect answers, at `shownScale`.
+    void updateRect();
 
     std::vector<toolkit::SliderWidget*> sliders;
     std::vector<toolkit::ReadoutWidget*> readouts;
@@ -53,6 +82,12 @@ private:
     toolkit::ResourceBitmap* backgroundBitmap = nullptr;
     toolkit::ResourceBitmap* bodyBitmap = nullptr;
     toolkit::ResourceBitmap* handleBitmap = nullptr;
+
+    toolkit::Size layoutSize;                 // the background's size at 100 %
+    std::optional<toolkit::Scale> hostScale;  // as the host last gave it
+    std::optional<toolkit::Scale> systemScale;
+    toolkit::Scale shownScale;
+    bool scalePending = false;  // a new scale waits for a press to end
 };
 
 }  // namespace panel

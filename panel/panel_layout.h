@@ -4,6 +4,7 @@
 // and read-out frames drawn into the background line up with the widgets.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "toolkit/geometry.h"
@@ -29,6 +30,9 @@ inline constexpr std::int32_t kReadoutGap = 14;  // between the track's bottom a
 inline constexpr std::int32_t kReadoutHeight = 14;
 inline constexpr toolkit::Point kHandleOffset{1, 0};  // centres the handle on the track
 inline constexpr std::int32_t kReadoutFont = 4;       // "Arial", 11 pixels
+// The fonts the editor writes with: the generator draws their glyph tables
+// at every drawn scale (other font ids are shown enlarged from 100 %).
+inline constexpr std::array<std::int32_t, 1> kScaledFonts{kReadoutFont};
 
 // From one column to the next.
 constexpr std::int32_t columnStep(const SliderPictureSizes& sizes = kSliderPictures) {

@@ -198,6 +198,11 @@ void EffectBase::endEdit(std::int32_t index) {
     if (hostCallback != nullptr) hostCallback(&record, audioMasterEndEdit, index, 0, nullptr, 0.0f);
 }
 
+bool EffectBase::sizeWindow(std::int32_t width, std::int32_t height) {
+    if (hostCallback == nullptr) return false;
+    return hostCallback(&record, audioMasterSizeWindow, width, height, nullptr, 0.0f) != 0;
+}
+
 void EffectBase::hostIdle() {
     if (hostCallback != nullptr) hostCallback(&record, audioMasterIdle, 0, 0, nullptr, 0.0f);
 }

@@ -45,6 +45,8 @@ public:
     virtual void getParameterLabel(std::int32_t index, char* label);
     virtual void getParameterDisplay(std::int32_t index, char* text);
     virtual void getParameterName(std::int32_t index, char* name);
+    // The value a parameter has as the effect is loaded; 0 outside the parameters.
+    virtual float getParameterDefault(std::int32_t) const { return 0.0f; }
     virtual float takeVu() { return 0.0f; }
     virtual void setSampleRate(float rate) { sampleRate.store(rate, std::memory_order_relaxed); }
     virtual void setBlockSize(std::int32_t size) { blockSize.store(size, std::memory_order_relaxed); }
@@ -72,10 +74,13 @@ public:
 
     // Calls into the host, each made only when there is a callback.
     void automateParameter(std::int32_t index, float value);
-    // Around every change the user makes in one gesture (a drag, a click), so
-    // hosts record touch automation.
+    // Around every change the user makes in one gesture (a drag, a click, a
+    // burst of wheel notches), so hosts record touch automation.
     void beginEdit(std::int32_t index);
     void endEdit(std::int32_t index);
+    // Asks the host to make the editor's window width × height (the editor's
+    // size changed while open); true when it did.
+    bool sizeWindow(std::int32_t width, std::int32_t height);
     void hostIdle();
     IntPtr openHostWindow(void* windowDescription);
     bool closeHostWindow(void* windowDescription);

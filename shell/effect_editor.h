@@ -18,6 +18,10 @@ public:
     virtual void close() = 0;
     virtual void idle() = 0;
     virtual void setParameter(std::int32_t index, float value) = 0;
+    // The host's content scale for the editor (2.0 for 200 %), which
+    // overrides what the system says; answers 1 when the editor takes it.
+    // Any float may arrive: the editor keeps to the scales it can draw.
+    virtual std::int32_t setScaleFactor(float) { return 0; }
     // The window system's handle of the editor's own window while open (an
     // X11 window id or a Win32 window handle), else null: formats whose host
     // embeds the editor's window itself are handed this.

@@ -1,8 +1,22 @@
 #include "shell/extended_effect_base.h"
 
+#include <cstring>
+#include <string_view>
+
 namespace shell {
 
 using namespace vst2;
+
+namespace {
+
+// The capability a host asks about, read no further than any name goes.
+std::string_view capability(const void* ptr) {
+    if (ptr == nullptr) return {};
+    const auto* text = static_cast<const char*>(ptr);
+    return {text, strnlen(text, kMaxCanDoLength)};
+}
+
+}  // namespace
 
 IntPtr ExtendedEffectBase::dispatcher(std::int32_t opcode, std::int32_t index, IntPtr value,
                                       void* ptr, float opt) {
@@ -18,6 +32,11 @@ IntPtr ExtendedEffectBase::dispatcher(std::int32_t opcode, std::int32_t index, I
             sampleRate.store(opt, std::memory_order_relaxed);
             return 1;
         case effKeysRequired: return 1;  // inverted sense: no keyboard input needed
+        case effVendorSpecific:
+            if (index == kScaleVendorIndex && value == kSetContentScaleFactor && editor != nullptr)
+                return editor->setScaleFactor(opt);
+            return 0;
+        case effCanDo: return editor != nullptr && capability(ptr) == kCanDoViewDpiScaling ? 1 : 0;
         case effGetVstVersion: return kVstVersionAnswer;
         default:
             if (opcode >= effProcessEvents && opcode <= effGetVstVersion) return 0;

@@ -130,6 +130,10 @@ public:
         return isParameterIndex(index) ? param(index) : 0.0f;
     }
 
+    float getParameterDefault(std::int32_t index) const override {
+        return isParameterIndex(index) ? initialValues[static_cast<std::size_t>(index)] : 0.0f;
+    }
+
     void getParameterDisplay(std::int32_t index, char* text) override {
         if (isParameterIndex(index)) formatFloat(param(index), text);
     }
@@ -149,8 +153,11 @@ public:
 protected:
     // The current value of a parameter, read afresh by the processing loops.
     float param(int index) const { return paramValues[index].load(std::memory_order_relaxed); }
+    // A parameter's value as the effect is loaded (else 0); from the derived
+    // effect's constructor.
     void setInitialParam(int index, float value) {
         paramValues[index].store(value, std::memory_order_relaxed);
+        initialValues[static_cast<std::size_t>(index)] = value;
     }
 
 private:
@@ -172,6 +179,7 @@ private:
     std::unique_ptr<EffectProgram<N>[]> programTable;
     std::atomic<float> vu{0.0f};
     std::array<std::atomic<float>, N> paramValues{};
+    std::array<float, N> initialValues{};
 };
 
 }  // namespace shell

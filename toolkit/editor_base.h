@@ -53,6 +53,9 @@ public:
     std::int32_t open(void* hostWindow) override;
     void idle() override;
     void setParameter(std::int32_t, float) override { requestUpdate(); }
+    // The window system's scale for the open window changed (another
+    // monitor, a changed setting): the new factor.
+    virtual void systemScaleChanged(double) {}
     virtual void redrawAll();
     // The editor idle and the host's idle, at most once per 50 ms; called
     // over and over while a widget tracks the mouse.

@@ -1,7 +1,9 @@
 #include "toolkit/editor_window.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
+#include <utility>
 
 #include "toolkit/editor_base.h"
 #include "toolkit/paint_context.h"
@@ -23,22 +25,62 @@ Rect unite(const Rect& a, const Rect& b) {
 
 }  // namespace
 
-EditorWindow::EditorWindow(const Rect& area, void* parent, WindowedEditor* owningEditor)
-    : Widget(area), editor(owningEditor), parentWindow(parent) {
+EditorWindow::EditorWindow(const Rect& area, void* parent, WindowedEditor* owningEditor, Scale scale)
+    : Widget(area), editor(owningEditor), parentWindow(parent), windowScale(scale), fontCache(scale) {
     if (parentWindow == nullptr) return;
-    raster = SoftwareRaster(area.width(), area.height());
-    window = createPlatformWindow(parentWindow, area.width(), area.height(), *this);
+    const Rect screenArea = windowScale.toScreen(area);
+    raster = SoftwareRaster(screenArea.width(), screenArea.height());
+    window = createPlatformWindow(parentWindow, screenArea.width(), screenArea.height(), *this);
 }
 
 EditorWindow::~EditorWindow() {
     // The native window goes first, so no event can reach a widget being destroyed.
     window.reset();
+    removeAllWidgets();
+    setBackground(nullptr);
+}
+
+void EditorWindow::removeAllWidgets() {
+    endHeldGesture();
     if (focusWidget != nullptr) {
         focusWidget->dropFocus();
         focusWidget = nullptr;
     }
+    modalWidget = nullptr;
     for (Widget* widget : widgets) delete widget;
-    setBackground(nullptr);
+    widgets.clear();
+}
+
+bool EditorWindow::setScale(Scale scale) {
+    if (scale == windowScale) return true;
+    const Rect screenArea = scale.toScreen(size);
+    if (window != nullptr) {
+        SoftwareRaster resized;
+        try {
+            resized = SoftwareRaster(screenArea.width(), screenArea.height());
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        if (!window->resize(screenArea.width(), screenArea.height())) return false;
+        raster = std::move(resized);
+    }
+    windowScale = scale;
+    fontCache = FontCache(scale);
+    drawnArea = Rect{};
+    return true;
+}
+
+void EditorWindow::endHeldGesture() {
+    Widget* holder = std::exchange(gestureHolder, nullptr);
+    if (holder != nullptr) holder->endHeldGesture();
+}
+
+Widget* EditorWindow::widgetAt(Point where) const {
+    if (modalWidget != nullptr) return where.isInside(modalWidget->getSize()) ? modalWidget : nullptr;
+    const auto hit = std::find_if(widgets.rbegin(), widgets.rend(), [where](const Widget* widget) {
+        return where.isInside(widget->getSize());
+    });
+    return hit != widgets.rend() ? *hit : nullptr;
 }
 
 void EditorWindow::draw(PaintContext& context) {
@@ -55,14 +97,7 @@ void EditorWindow::mouseDown(PaintContext& context, Point where) {
         focusWidget->dropFocus();
         focusWidget = nullptr;
     }
-    if (modalWidget != nullptr) {
-        if (where.isInside(modalWidget->getSize())) modalWidget->mouseDown(context, where);
-        return;
-    }
-    const auto hit = std::find_if(widgets.rbegin(), widgets.rend(), [where](const Widget* widget) {
-        return where.isInside(widget->getSize());
-    });
-    if (hit != widgets.rend()) (*hit)->mouseDown(context, where);
+    if (Widget* hit = widgetAt(where)) hit->mouseDown(context, where);
 }
 
 void EditorWindow::refreshAll(PaintContext& context) {
@@ -87,6 +122,7 @@ bool EditorWindow::addWidget(Widget* widget) {
 }
 
 bool EditorWindow::removeWidget(Widget* widget) {
+    if (widget != nullptr && widget == gestureHolder) endHeldGesture();
     const auto found = std::find(widgets.begin(), widgets.end(), widget);
     if (found != widgets.end()) widgets.erase(found);
     return true;
@@ -102,7 +138,7 @@ void EditorWindow::redrawWidget(Widget* widget) {
     if (window == nullptr) return;  // nothing is ever drawn without a window
     const bool listed = std::find(widgets.begin(), widgets.end(), widget) != widgets.end();
     {
-        PaintContext context(raster, window.get(), this);
+        PaintContext context = paintContext();
         if (listed) {
             widget->draw(context);
             noteDrawn(context, widget->getSize());
@@ -115,9 +151,11 @@ void EditorWindow::redrawWidget(Widget* widget) {
 }
 
 void EditorWindow::idleRefresh() {
+    // A burst of wheel notches ends once the wheel has rested a while.
+    if (gestureHolder != nullptr && tickCount() - lastWheelTicks >= kWheelBurstEndMs) endHeldGesture();
     if (!open || firstPaintPending || window == nullptr) return;
     {
-        PaintContext context(raster, window.get(), this);
+        PaintContext context = paintContext();
         refreshAll(context);
     }
     showDrawnArea();
@@ -139,9 +177,10 @@ void EditorWindow::dispatchPendingEvents() {
 void EditorWindow::noteDrawn(PaintContext& context, const Rect& area) {
     if (&context.surface() != &raster) return;  // an offscreen picture, not the window's
     // Outlines cover their right and bottom edges too.
-    const Rect covered{std::max(area.left, 0), std::max(area.top, 0),
-                       std::min(area.right + 1, raster.width()),
-                       std::min(area.bottom + 1, raster.height())};
+    const auto after = [](std::int32_t edge) { return edge < INT32_MAX ? edge + 1 : edge; };
+    const Rect screen = windowScale.toScreen(Rect{area.left, area.top, after(area.right), after(area.bottom)});
+    const Rect covered{std::max(screen.left, 0), std::max(screen.top, 0), std::min(screen.right, raster.width()),
+                       std::min(screen.bottom, raster.height())};
     if (!isEmpty(covered)) drawnArea = unite(drawnArea, covered);
 }
 
@@ -153,21 +192,58 @@ void EditorWindow::showDrawnArea() {
 
 // Events arrive from the window system's callbacks: a drawing that runs out
 // of memory is dropped there rather than thrown through the host.
-void EditorWindow::windowPressed(Point where, MouseButton) {
+template <class Handle>
+void EditorWindow::handleInput(Handle handle) {
     const bool outerPress = !handlingPress;
     handlingPress = true;
     try {
-        PaintContext context(raster, window.get(), this);
-        mouseDown(context, where);
+        PaintContext context = paintContext();
+        handle(context);
     } catch (const std::bad_alloc&) {
     }
     if (outerPress) handlingPress = false;
     showDrawnArea();
 }
 
+void EditorWindow::windowPressed(Point where, MouseButton) {
+    // A press starts a gesture of its own: a wheel burst's ends first.
+    endHeldGesture();
+    handleInput([&](PaintContext& context) { mouseDown(context, windowScale.toLayout(where)); });
+}
+
+void EditorWindow::windowDoubleClicked(Point where) {
+    endHeldGesture();
+    handleInput([&](PaintContext& context) {
+        if (focusWidget != nullptr && !windowScale.toLayout(where).isInside(focusWidget->getSize())) {
+            focusWidget->dropFocus();
+            focusWidget = nullptr;
+        }
+        if (Widget* hit = widgetAt(windowScale.toLayout(where))) hit->doubleClicked(context, windowScale.toLayout(where));
+    });
+}
+
+bool EditorWindow::windowWheel(Point where, std::int32_t notches, std::int32_t modifiers) {
+    const Point at = windowScale.toLayout(where);
+    Widget* hit = widgetAt(at);
+    // Notches over another widget start a burst of their own.
+    if (gestureHolder != nullptr && gestureHolder != hit) endHeldGesture();
+    if (hit == nullptr) return false;
+    bool used = false;
+    handleInput([&](PaintContext& context) { used = hit->mouseWheel(context, at, notches, modifiers); });
+    if (used) {
+        gestureHolder = hit;
+        lastWheelTicks = tickCount();
+    }
+    return used;
+}
+
+void EditorWindow::windowScaleChanged(double factor) {
+    if (editor != nullptr) editor->systemScaleChanged(factor);
+}
+
 void EditorWindow::windowNeedsPaint() {
     try {
-        PaintContext context(raster, window.get(), this);
+        PaintContext context = paintContext();
         draw(context);
         noteDrawn(context, getSize());
     } catch (const std::bad_alloc&) {

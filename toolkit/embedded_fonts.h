@@ -7,6 +7,7 @@
 
 namespace toolkit {
 
+inline constexpr int kFontCount = 7;    // ids 0 .. 6
 inline constexpr int kFirstGlyph = 32;  // ' '
 inline constexpr int kLastGlyph = 126;  // '~'
 inline constexpr int kGlyphCount = kLastGlyph - kFirstGlyph + 1;
@@ -30,5 +31,20 @@ struct EmbeddedFont {
 
 // Font `id` of the font table at its table size; ids outside 0..6 give font 0.
 const EmbeddedFont& embeddedFont(int id);
+
+// The same font drawn for a larger scale, its coverage packed (see
+// resources/drawn_scales.h): `font.coverage` is null and the glyphs' offsets
+// count in the unpacked coverage of `unpackedSize` bytes.
+struct PackedFont {
+    std::int32_t percent;
+    std::int32_t id;
+    EmbeddedFont font;
+    const unsigned char* packed;
+    std::uint32_t packedSize;
+    std::uint32_t unpackedSize;
+};
+
+// Font `id` drawn at `percent` (one of the drawn scales above 100), or null.
+const PackedFont* packedFont(int id, int percent);
 
 }  // namespace toolkit

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "toolkit/embedded_fonts.h"
+#include "toolkit/font_cache.h"
 #include "toolkit/platform_window.h"
 
 namespace toolkit {
@@ -23,15 +24,16 @@ std::int64_t halfRoundedDown(std::int64_t value) {
 
 }  // namespace
 
-PaintContext::PaintContext(SoftwareRaster& surface, PlatformWindow* window, EditorWindow* owner)
-    : target(&surface), platformWindow(window), ownerWindow(owner) {}
+PaintContext::PaintContext(SoftwareRaster& surface, PlatformWindow* window, EditorWindow* owner,
+                           const ScreenMapping& mapping, FontCache* fonts)
+    : target(&surface), platformWindow(window), ownerWindow(owner), screenMapping(mapping), fontCache(fonts) {}
 
 PaintContext::~PaintContext() = default;
 
 void PaintContext::moveTo(Point where) { position = where; }
 
 void PaintContext::lineTo(Point where) {
-    target->drawLine(position, where, pen);
+    target->drawLine(position, where, pen, screenMapping);
     position = where;
 }
 
@@ -52,11 +54,16 @@ void PaintContext::strokeRect(const Rect& rect) {
 void PaintContext::fillInterior(const Rect& rect) {
     constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
     if (rect.left == largest || rect.top == largest) return;  // no interior column or row
-    target->fill({rect.left + 1, rect.top + 1, rect.right, rect.bottom}, fill);
+    target->fill(screenMapping.toScreen(Rect{rect.left + 1, rect.top + 1, rect.right, rect.bottom}), fill);
 }
 
 void PaintContext::drawPixel(Point where, Color color) {
-    target->setPixel(where.h, where.v, color.pixel());
+    if (screenMapping.scale == Scale()) {
+        target->setPixel(where.h, where.v, color.pixel());
+        return;
+    }
+    const auto after = [](std::int32_t edge) { return clampToInt32(std::int64_t{edge} + 1); };
+    target->fill(screenMapping.toScreen(Rect{where.h, where.v, after(where.h), after(where.v)}), color);
 }
 
 void PaintContext::setStrokeColor(Color color) { pen.color = color; }
@@ -82,10 +89,12 @@ void PaintContext::selectFont(std::int32_t id, std::int32_t size) {
 
 void PaintContext::drawText(std::string_view line, const Rect& rect, bool opaque,
                             std::int32_t alignment) {
-    const EmbeddedFont& font = embeddedFont(selectedFontId);
-    Rect box = rect;
+    // Laid out in screen pixels, with the glyphs of the context's scale.
+    const EmbeddedFont& font = fontCache != nullptr ? fontCache->font(selectedFontId) : embeddedFont(selectedFontId);
+    Rect layoutBox = rect;
     if (alignment != textAlignment::centre && alignment != textAlignment::right)
-        box.left = clampToInt32(std::int64_t{box.left} + 1);
+        layoutBox.left = clampToInt32(std::int64_t{layoutBox.left} + 1);
+    const Rect box = screenMapping.toScreen(layoutBox);
 
     const std::int64_t lineWidth = textWidth(font, line);
     const std::int64_t lineHeight = font.ascent + font.descent;
@@ -112,7 +121,7 @@ std::int32_t PaintContext::pointerButtons() {
 }
 
 void PaintContext::pointerPosition(Point& where) {
-    if (platformWindow != nullptr) where = platformWindow->pointerPosition();
+    if (platformWindow != nullptr) where = screenMapping.scale.toLayout(platformWindow->pointerPosition());
 }
 
 }  // namespace toolkit

@@ -1,7 +1,9 @@
 // The drawing state of one paint, press or refresh: colours, pen, font and a
 // current position, bound to the raster it draws on. A context is made for
 // one operation and dropped right after, so no state carries from one paint
-// to the next.
+// to the next. Everything it takes is in layout pixels; its mapping says
+// which screen pixels of the raster they cover, and its fonts are the glyph
+// tables of that scale.
 #pragma once
 
 #include <cstdint>
@@ -10,11 +12,13 @@
 
 #include "toolkit/color.h"
 #include "toolkit/geometry.h"
+#include "toolkit/scale.h"
 #include "toolkit/software_raster.h"
 
 namespace toolkit {
 
 class EditorWindow;
+class FontCache;
 class PlatformWindow;
 
 // Horizontal placement of `drawText`; any other value aligns left.
@@ -30,13 +34,13 @@ inline constexpr std::int32_t solid = 0;
 inline constexpr std::int32_t dotted = 1;
 }  // namespace lineStyles
 
-inline constexpr std::int32_t kFontCount = 7;
-
 class PaintContext {
 public:
     // `window` answers the pointer polls (may be null: no buttons, position
     // unchanged); `owner` is the editor window the context was made for.
-    PaintContext(SoftwareRaster& surface, PlatformWindow* window, EditorWindow* owner);
+    // `fonts` (of the mapping's scale) may be null: the 100 % tables.
+    PaintContext(SoftwareRaster& surface, PlatformWindow* window, EditorWindow* owner,
+                 const ScreenMapping& mapping = {}, FontCache* fonts = nullptr);
     virtual ~PaintContext();
 
     PaintContext(const PaintContext&) = delete;
@@ -72,13 +76,15 @@ public:
 
     // Buttons and modifier keys held now (bits in toolkit::buttons), 0 without a window.
     std::int32_t pointerButtons();
-    // Writes the pointer position in window coordinates; without a window
-    // `where` stays as it is.
+    // Writes the pointer position in window coordinates (layout pixels);
+    // without a window `where` stays as it is.
     void pointerPosition(Point& where);
 
     SoftwareRaster& surface() { return *target; }
     EditorWindow* owner() { return ownerWindow; }
     PlatformWindow* window() { return platformWindow; }
+    const ScreenMapping& mapping() const { return screenMapping; }
+    FontCache* fonts() const { return fontCache; }
 
     Color strokeColor() const { return pen.color; }
     Color fillColor() const { return fill; }
@@ -93,6 +99,8 @@ private:
     SoftwareRaster* target;
     PlatformWindow* platformWindow;
     EditorWindow* ownerWindow;
+    ScreenMapping screenMapping;
+    FontCache* fontCache;
 
     Pen pen;
     std::int32_t requestedLineWidth = 1;

@@ -1,8 +1,10 @@
 // What the toolkit needs of a window system, and nothing more: a child window
 // inside the host's window that shows a software raster's pixels, reports
-// left and right presses, repaint requests and its own destruction, and
-// answers the live pointer position and button state. Each build links one
-// implementation (X11, Win32, or a scripted one in the tests).
+// left and right presses, double-clicks, wheel notches, repaint requests, a
+// changed screen scale and its own destruction, answers the live pointer
+// position and button state, and takes a new size. Each build links one
+// implementation (X11, Win32, or a scripted one in the tests). Coordinates
+// here are screen pixels.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +38,16 @@ public:
     virtual void windowNeedsPaint() = 0;
     // The window system destroyed the window (for example with its parent).
     virtual void windowDestroyed() = 0;
+    // A second left press soon after the first and near it, by the system's
+    // measure of a double-click (it comes instead of the second press).
+    virtual void windowDoubleClicked(Point) {}
+    // Wheel notches at window coordinates: positive turned away from the
+    // user, with the modifier keys held then (bits of toolkit::buttons).
+    // Answers whether the editor used them; the host may scroll with the rest.
+    virtual bool windowWheel(Point, std::int32_t /*notches*/, std::int32_t /*modifiers*/) { return false; }
+    // The window's screen has another scale now (it moved to another
+    // monitor, or the system's setting changed): the new factor.
+    virtual void windowScaleChanged(double) {}
 
 protected:
     ~WindowEvents() = default;
@@ -63,6 +75,8 @@ public:
     // hosts that run the editor from their own event loop; -1 where the host's
     // message loop delivers the events itself (Win32).
     virtual int eventDescriptor() const { return -1; }
+    // Gives the window a new size; false (the size unchanged) when it cannot.
+    virtual bool resize(std::int32_t /*width*/, std::int32_t /*height*/) { return false; }
 };
 
 // Makes a visible child window of `parent` (the host's window: an X11 window
@@ -73,5 +87,11 @@ std::unique_ptr<PlatformWindow> createPlatformWindow(void* parent, std::int32_t 
 
 // Milliseconds of a monotonic clock, wrapping at 2^32.
 std::uint32_t tickCount();
+
+// The scale the window system asks of windows inside `parentWindow` (or,
+// before there is one, on the default screen), as a factor (2.0 for 200 %);
+// 0 when it says nothing. X11: the Xft.dpi resource over 96, else GDK_SCALE;
+// Win32: the DPI of the parent's monitor over 96.
+double systemScaleFactor(void* parentWindow);
 
 }  // namespace toolkit

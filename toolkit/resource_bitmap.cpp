@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <new>
 
+#include "resources/drawn_scales.h"
 #include "toolkit/bitmap_resources.h"
 #include "toolkit/paint_context.h"
+#include "toolkit/picture_scaling.h"
 
 namespace toolkit {
 namespace {
@@ -13,19 +15,28 @@ namespace {
 // Read and changed under SharedPicturesLock only.
 ResourceBitmap* firstShared = nullptr;
 
+// The picture at a drawn scale (other than 100 %) from its 100 % picture
+// `base`: the library's packed picture of that scale, else `base` enlarged.
+SoftwareRaster pictureAtDrawnScale(std::int32_t resourceId, const SoftwareRaster& base, Scale scale) {
+    SoftwareRaster picture;
+    const auto packed = pictureData(resources::packedPictureId(resourceId & 0xFFFF, scale.percent()));
+    if (!packed.empty() && unpackPicture(packed, base, scale, picture)) return picture;
+    return enlargePicture(base, scale);
+}
+
 }  // namespace
 
-ResourceBitmap* ResourceBitmap::shared(std::int32_t resourceId) {
-    const Key key = keyOf(resourceId);
+ResourceBitmap* ResourceBitmap::shared(std::int32_t resourceId, Scale scale) {
+    const Key key = keyOf(resourceId, scale);
     const SharedPicturesLock lock;
     for (ResourceBitmap* bitmap = firstShared; bitmap != nullptr; bitmap = bitmap->nextShared) {
-        if (keyOf(bitmap->id) == key) {
+        if (keyOf(bitmap->id, bitmap->pictureScale) == key) {
             ++bitmap->references;
             return bitmap;
         }
     }
     // Loaded under the lock, so two threads asking at once load it once.
-    auto* bitmap = new ResourceBitmap(resourceId);
+    auto* bitmap = new ResourceBitmap(resourceId, scale);
     bitmap->nextShared = firstShared;
     firstShared = bitmap;
     return bitmap;
@@ -33,13 +44,19 @@ ResourceBitmap* ResourceBitmap::shared(std::int32_t resourceId) {
 
 Size ResourceBitmap::sizeOf(std::int32_t resourceId) { return bitmapResourceSize(resourceId); }
 
-ResourceBitmap::ResourceBitmap(std::int32_t resourceId) : id(resourceId) {
-    if (loadBitmapResource(resourceId, image)) {
-        columns = image.width();
-        rows = image.height();
-    } else {
-        image = SoftwareRaster();
+ResourceBitmap::ResourceBitmap(std::int32_t resourceId, Scale scale) : id(resourceId), pictureScale(scale) {
+    SoftwareRaster base;
+    if (!loadBitmapResource(resourceId, base)) return;
+    columns = base.width();
+    rows = base.height();
+    if (scale == Scale()) {
+        image = std::move(base);
+        return;
     }
+    // Between two drawn scales, the larger one filtered down.
+    const Scale drawn(resources::drawnScaleFor(scale.percent()));
+    SoftwareRaster picture = pictureAtDrawnScale(resourceId, base, drawn);
+    image = drawn == scale ? std::move(picture) : reducePicture(picture, {columns, rows}, drawn, scale);
 }
 
 ResourceBitmap::ResourceBitmap(std::int32_t width, std::int32_t height)
@@ -66,7 +83,7 @@ void ResourceBitmap::release() {
 
 void ResourceBitmap::draw(PaintContext& context, const Rect& rect, Point offset) {
     if (image.empty()) return;
-    context.surface().copyFrom(image, rect, offset);
+    context.surface().copyFrom(image, context.mapping().toScreen(rect), ScreenMapping{pictureScale}.toScreen(offset));
 }
 
 bool ResourceBitmap::makeTransparencyMask() {
@@ -89,7 +106,8 @@ void ResourceBitmap::drawTransparent(PaintContext& context, const Rect& rect, Po
     // Without memory for the mask it is drawn as nothing this time; the next draw tries again.
     if (!makeTransparencyMask()) return;
     // Made once and never changed after: read without the lock.
-    context.surface().copyMaskedFrom(image, keyMask, rect, offset);
+    context.surface().copyMaskedFrom(image, keyMask, context.mapping().toScreen(rect),
+                                     ScreenMapping{pictureScale}.toScreen(offset));
 }
 
 bool ResourceBitmap::hasTransparencyMask() const {

@@ -153,7 +153,7 @@ void SoftwareRaster::fill(const Rect& area, Color color) {
     }
 }
 
-void SoftwareRaster::drawLine(Point from, Point to, const Pen& pen) {
+void SoftwareRaster::drawLine(Point from, Point to, const Pen& pen, const ScreenMapping& mapping) {
     double ax = from.h, ay = from.v, bx = to.h, by = to.v;
     const bool farOut = std::max({std::abs(ax), std::abs(ay), std::abs(bx), std::abs(by)}) >
                         kLineCoordinateLimit;
@@ -176,8 +176,12 @@ void SoftwareRaster::drawLine(Point from, Point to, const Pen& pen) {
     const std::int64_t width = std::clamp(pen.width, 1, kMaxPenWidth);
     const std::int64_t reachBefore = width / 2;  // pixels left of / above the line
     const std::int64_t reachAfter = (width - 1) / 2;
-    const Span columnsHit{-reachAfter, columns + reachBefore};
-    const Span rowsHit{-reachAfter, rows + reachBefore};
+    // The raster's first and last pixel in the line's own coordinates.
+    const bool scaled = mapping.scale != Scale();
+    const Point first = scaled ? mapping.toLayout(Point{0, 0}) : Point{};
+    const Point last = scaled ? mapping.toLayout(Point{columns - 1, rows - 1}) : Point{columns - 1, rows - 1};
+    const Span columnsHit{first.h - reachAfter, std::int64_t{last.h} + 1 + reachBefore};
+    const Span rowsHit{first.v - reachAfter, std::int64_t{last.v} + 1 + reachBefore};
     Span steps = stepsWithMajorIn(walk, xMajor ? columnsHit : rowsHit);
     steps = stepsWithMinorIn(walk, steps, xMajor ? rowsHit : columnsHit);
 
@@ -187,12 +191,12 @@ void SoftwareRaster::drawLine(Point from, Point to, const Pen& pen) {
         if (dotted && step % 2 != 0) continue;
         const std::int64_t x = xMajor ? walk.major(step) : walk.minor(step);
         const std::int64_t y = xMajor ? walk.minor(step) : walk.major(step);
-        if (width == 1) {
+        if (width == 1 && !scaled) {
             setPixel(narrow(x), narrow(y), value);
         } else {
-            fill({narrow(x - reachBefore), narrow(y - reachBefore), narrow(x + reachAfter + 1),
-                  narrow(y + reachAfter + 1)},
-                 pen.color);
+            const Rect square{narrow(x - reachBefore), narrow(y - reachBefore), narrow(x + reachAfter + 1),
+                              narrow(y + reachAfter + 1)};
+            fill(scaled ? mapping.toScreen(square) : square, pen.color);
         }
     }
 }

@@ -13,6 +13,7 @@
 
 #include "toolkit/color.h"
 #include "toolkit/geometry.h"
+#include "toolkit/scale.h"
 
 namespace toolkit {
 
@@ -68,8 +69,9 @@ public:
     // A line from `from` towards `to`, `to` itself not drawn. Each pixel of the
     // one-pixel line becomes a width × width square centred on it (the extra
     // pixel of an even width lies left and above); a dotted line draws every
-    // other step, starting with the first.
-    void drawLine(Point from, Point to, const Pen& pen);
+    // other step, starting with the first. Given a mapping, the line and its
+    // pen are in layout pixels and each square covers its screen pixels.
+    void drawLine(Point from, Point to, const Pen& pen, const ScreenMapping& mapping = {});
 
     // Copies width(destination) × height(destination) pixels whose top-left
     // is `sourceOffset` in `source` to the top-left of `destination`. Pixels

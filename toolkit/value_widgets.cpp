@@ -60,6 +60,18 @@ void ValueWidget::refresh(PaintContext& context) {
     oldValue = getValue();
 }
 
+void ValueWidget::holdGesture() {
+    if (gestureHeld) return;
+    gestureHeld = true;
+    if (listener != nullptr) listener->onGestureBegin(*this);
+}
+
+void ValueWidget::endHeldGesture() {
+    if (!gestureHeld) return;
+    gestureHeld = false;
+    if (listener != nullptr) listener->onGestureEnd(*this);
+}
+
 void ValueWidget::idleDuringDrag() {
     EditorWindow* window = getOwner();
     if (window == nullptr) return;
@@ -102,7 +114,7 @@ void SliderWidget::draw(PaintContext& context) {
 
     const std::int32_t width = size.width();
     const std::int32_t height = size.height();
-    OffscreenBuffer buffer(getOwner(), width, height, colors::black);
+    OffscreenBuffer buffer(getOwner(), width, height, colors::black, Point{size.left, size.top});
     if (bodyBitmap != nullptr) bodyBitmap->draw(buffer, Rect(0, 0, width, height), bodyOffset);
 
     const auto range = static_cast<double>(maxPos - minPos);
@@ -161,6 +173,30 @@ void SliderWidget::mouseDown(PaintContext& context, Point where) {
             lastHeld = held;
         }
     } while (isTracking(held));
+}
+
+void SliderWidget::doubleClicked(PaintContext& context, Point where) {
+    if (!mouseEnabled) return;
+    if ((context.pointerButtons() & buttons::alt) != 0) {
+        mouseDown(context, where);
+        return;
+    }
+    const Gesture gesture(listener, *this);
+    setValue(loadedValue);
+    if (getValue() != oldValue && listener != nullptr) listener->onValueChanged(context, *this);
+}
+
+bool SliderWidget::mouseWheel(PaintContext& context, Point, std::int32_t notches, std::int32_t modifiers) {
+    if (!mouseEnabled || notches == 0) return false;
+    const float shown = getValue();
+    const double current = std::isnan(shown) ? 0.0 : std::clamp(static_cast<double>(shown), 0.0, 1.0);
+    const double step = (modifiers & buttons::shift) != 0 ? kFineWheelStep : kWheelStep;
+    const auto next = static_cast<float>(std::clamp(current + notches * step, 0.0, 1.0));
+    if (next == shown) return true;  // at the end already: the notches are spent all the same
+    holdGesture();
+    setValue(next);
+    if (getValue() != oldValue && listener != nullptr) listener->onValueChanged(context, *this);
+    return true;
 }
 
 ReadoutWidget::ReadoutWidget(const Rect& area, ResourceBitmap* background, std::int32_t readoutStyle)

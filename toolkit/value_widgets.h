@@ -30,8 +30,8 @@ public:
     // with the press's context.
     virtual void onValueChanged(PaintContext& context, ValueWidget& widget) = 0;
     // The user took hold of the widget and let it go again: every change of
-    // one drag or click comes between the two, for hosts that record
-    // automation from such gestures.
+    // one drag, click, double-click or burst of wheel notches comes between
+    // the two, for hosts that record automation from such gestures.
     virtual void onGestureBegin(ValueWidget&) {}
     virtual void onGestureEnd(ValueWidget&) {}
 
@@ -59,19 +59,31 @@ public:
     virtual float getMax() const { return maxValue; }
     virtual void setOldValue(float drawn) { oldValue = drawn; }
     virtual float getOldValue() const { return oldValue; }
+    // Where Alt with a press puts the value.
     virtual void setDefaultValue(float reset) { defaultValue = reset; }
     virtual float getDefaultValue() const { return defaultValue; }
+    // Where a double-click puts the value: the value it had as loaded.
+    virtual void setLoadedValue(float loaded) { loadedValue = loaded; }
+    virtual float getLoadedValue() const { return loadedValue; }
     virtual void setMouseEnabled(bool enabled) { mouseEnabled = enabled; }
     virtual bool getMouseEnabled() const { return mouseEnabled; }
 
     std::int32_t getTag() const { return tag; }
 
+    // Ends the gesture of a burst of wheel notches.
+    void endHeldGesture() override;
+
 protected:
+    // Opens the gesture of a burst of wheel notches unless it is open.
+    void holdGesture();
+
     ValueListener* listener;
     std::int32_t tag;
     bool mouseEnabled = true;
+    bool gestureHeld = false;
     float oldValue = -1.0f;  // no value drawn yet
     float defaultValue = 0.5f;
+    float loadedValue = 0.0f;
     std::atomic<float> value{0.0f};
     float minValue = 0.0f;
     float maxValue = 1.0f;
@@ -91,6 +103,13 @@ public:
     // released (Shift: a tenth of the movement). Alt + left press anywhere on
     // the slider: the default value.
     void mouseDown(PaintContext& context, Point where) override;
+    // Anywhere on the slider: the value as loaded (with Alt, as a press).
+    void doubleClicked(PaintContext& context, Point where) override;
+    // A hundredth of the range per notch up or down (Shift: a thousandth).
+    bool mouseWheel(PaintContext& context, Point where, std::int32_t notches, std::int32_t modifiers) override;
+
+    static constexpr double kWheelStep = 0.01;
+    static constexpr double kFineWheelStep = 0.001;
 
     virtual void setTransparentHandle(bool transparent) { transparentHandle = transparent; }
     virtual void setHandleOffset(Point offset) { handleOffset = offset; }

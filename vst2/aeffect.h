@@ -232,6 +232,16 @@ enum ProcessLevel : std::int32_t {
     kVstProcessLevelRealtime = 2,
 };
 
+// The editor's content scale, a vendor extension several hosts send:
+// effVendorSpecific with index 'PreS' and value 'AeCs' carries the factor
+// (2.0 for 200 %) in `opt`. A plug-in that takes it answers effCanDo
+// "supportsViewDpiScaling" with 1.
+inline constexpr std::int32_t kScaleVendorIndex = 0x50726553;  // 'PreS'
+inline constexpr IntPtr kSetContentScaleFactor = 0x41654373;   // 'AeCs'
+inline constexpr char kCanDoViewDpiScaling[] = "supportsViewDpiScaling";
+// The longest capability name a plug-in reads from effCanDo's text.
+inline constexpr std::size_t kMaxCanDoLength = 64;
+
 // Text sizes the interface promises for host buffers.
 inline constexpr std::size_t kVstMaxProgNameLen = 24;
 inline constexpr std::size_t kVstMaxParamStrLen = 8;

@@ -555,6 +555,10 @@ void PluginComponent::gestureEnded(std::int32_t index) {
     if (handler != nullptr) handler->endEdit(static_cast<ParamID>(index));
 }
 
+bool PluginComponent::editorResized(std::int32_t width, std::int32_t height) {
+    return attachedView != nullptr && attachedView->requestSize(width, height);
+}
+
 // ---------------------------------------------------------------- IUnitInfo
 
 int32 PluginComponent::getUnitCount() { return static_cast<int32>(unitNames.size()) + 1; }

@@ -28,6 +28,8 @@
 
 namespace vst3 {
 
+class PluginView;
+
 class PluginComponent final : public IComponent,
                               public IAudioProcessor,
                               public IEditController,
@@ -101,8 +103,10 @@ public:
                                      UnitID* unitId) override;
     tresult VST3_METHOD setUnitProgramData(int32 listOrUnitId, int32 programIndex, IBStream* data) override;
 
-    // For the view: the effect whose editor it shows.
+    // For the view: the effect whose editor it shows, and the view that
+    // shows it while attached (null otherwise), which resizes for it.
     formats::EffectInstance& effect() { return *instance; }
+    void attachView(PluginView* view) { attachedView = view; }
 
     // Where the adapter's own parameters sit after the effect's.
     enum class ParameterKind { effect, program, bypass, none };
@@ -115,6 +119,7 @@ private:
     void gestureBegan(std::int32_t index) override;
     void parameterEdited(std::int32_t index, float value) override;
     void gestureEnded(std::int32_t index) override;
+    bool editorResized(std::int32_t width, std::int32_t height) override;
 
     ParameterKind kindOf(ParamID id) const;
     std::atomic<double>* mirrorOf(ParamID id);
@@ -148,6 +153,7 @@ private:
     std::atomic<bool> stereoInput{false};
     std::atomic<bool> processing{false};  // between setProcessing(true) and (false)
     IComponentHandler* handler = nullptr;
+    PluginView* attachedView = nullptr;
 
     // Audio side, sized on the interface thread.
     std::vector<float> scratch = std::vector<float>(kDefaultMaxBlock);

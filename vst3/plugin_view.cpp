@@ -61,6 +61,7 @@ tresult PluginView::attached(void* parent, FIDString type) {
     if (open || component.effect().editorWindow() != nullptr) return kResultFalse;
     if (!component.effect().openEditor(parent)) return kResultFalse;
     open = true;
+    component.attachView(this);
 #if defined(_WIN32)
     windowTimer = toolkit::startPeriodicTimer(
         component.effect().editorWindow(), static_cast<unsigned>(kTimerMilliseconds),
@@ -89,6 +90,7 @@ void PluginView::stopRefresh() {
 
 tresult PluginView::removed() {
     if (!open) return kResultFalse;
+    component.attachView(nullptr);
     stopRefresh();
     // Inside a drag the editor closes once its press handling returns.
     component.effect().closeEditor();
@@ -127,7 +129,18 @@ tresult PluginView::checkSizeConstraint(ViewRect* rect) {
     return getSize(rect);
 }
 
-tresult PluginView::setContentScaleFactor(float) { return kResultFalse; }
+// The editor takes the scale (from 100 % to 400 %); attached, it resizes and
+// asks the frame for its new size through requestSize.
+tresult PluginView::setContentScaleFactor(float factor) {
+    component.effect().setEditorScale(factor);
+    return kResultTrue;
+}
+
+bool PluginView::requestSize(int32 width, int32 height) {
+    if (frame == nullptr) return false;
+    ViewRect size{0, 0, width, height};
+    return frame->resizeView(this, &size) == kResultOk;
+}
 
 // The host may remove and release the view from inside the editor's event
 // handling (a callback during a drag): the view stays alive until it returns.

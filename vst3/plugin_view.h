@@ -4,7 +4,10 @@
 // asks for through its frame: a handler on the editor's X connection and a
 // timer, both given back when the view is removed. On Windows the host's
 // message loop delivers the window's messages, and a timer on the editor's
-// window refreshes it. Fixed size; content scaling is declined.
+// window refreshes it. Its size is the editor's at the host's content scale
+// (setContentScaleFactor, taken before or after the view is attached); a
+// scale that changes while attached asks the frame for the new size. The
+// user cannot resize it.
 #pragma once
 
 #include <atomic>
@@ -47,6 +50,9 @@ public:
 
     void VST3_METHOD onFDIsSet(int fd) override;
     void VST3_METHOD onTimer() override;
+
+    // Asks the frame to make the view width × height (the editor's new size).
+    bool requestSize(int32 width, int32 height);
 
     // How often the timer refreshes the editor.
     static constexpr uint64 kTimerMilliseconds = 30;

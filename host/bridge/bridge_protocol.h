@@ -85,13 +85,16 @@ enum class Status : std::uint32_t {
     failed = 1,  // block: a one-line reason
 };
 
-// Parameter changes the plug-in reported with audioMasterAutomate during the
-// call follow the header, then the block.
+// What the plug-in's editor reported during the call follows the header,
+// then the block: parameter changes (audioMasterAutomate) and the gestures
+// around them, in order.
 struct AutomationRecord {
     std::int32_t index;
     float value;
+    std::uint32_t kind;  // 0 a change, 1 a gesture's begin, 2 its end (host::EditKind)
+    std::uint32_t reserved;
 };
-static_assert(sizeof(AutomationRecord) == 8);
+static_assert(sizeof(AutomationRecord) == 16);
 
 struct AnswerHeader {
     std::uint32_t magic;

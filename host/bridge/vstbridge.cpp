@@ -96,7 +96,8 @@ bool answer(Status status, std::int64_t result = 0, float floatResult = 0.0f, co
         const auto& edits = vst3Plugin->automation();
         for (; vst3EditsForwarded < edits.size(); ++vst3EditsForwarded) {
             if (automation.size() < kMaxAutomationEvents) {
-                automation.push_back({edits[vst3EditsForwarded].index, edits[vst3EditsForwarded].value});
+                const host::AutomationEvent& edit = edits[vst3EditsForwarded];
+                automation.push_back({edit.index, edit.value, static_cast<std::uint32_t>(edit.kind), 0});
             }
         }
     }
@@ -138,7 +139,10 @@ vst2::IntPtr VST2_CALLBACK hostCallback(AEffect*, std::int32_t opcode, std::int3
 
 void setUpHostActions() {
     hostAnswers.actions.automate = [](std::int32_t index, float value) {
-        if (automation.size() < kMaxAutomationEvents) automation.push_back({index, value});
+        if (automation.size() < kMaxAutomationEvents) automation.push_back({index, value, 0, 0});
+    };
+    hostAnswers.actions.gesture = [](std::int32_t index, bool begins) {
+        if (automation.size() < kMaxAutomationEvents) automation.push_back({index, 0.0f, begins ? 1u : 2u, 0});
     };
     // The editor's window lives here, so its messages run here while the
     // plug-in waits (a drag in its editor, for example).

@@ -26,7 +26,9 @@ struct FontChoice {
 FontChoice fontChoice(const FontSet& fonts, int id);
 char32_t shownCharacter(const FontChoice& choice, char ascii);
 
-// Also draws every glyph of the tables into the PNG `samplePath`.
+// The tables at 100 %, and those of the editor's fonts (panel_layout.h) at
+// every other drawn scale, packed. Also draws every glyph of the 100 %
+// tables into the PNG `samplePath`.
 void writeFontTables(const FontSet& fonts, const std::string& path, const std::string& samplePath);
 
 }  // namespace generator

@@ -17,6 +17,11 @@ Bytes encodeBmp24(const Image& image);
 // picture's own colours; throws when the picture has more than 256.
 Bytes encodeBmp8(const Image& image);
 
+// `picture` (drawn at a scale above 100 %) as the runs that differ from
+// `base` (the same picture at 100 %) enlarged pixel by pixel; the packed form
+// of resources/drawn_scales.h.
+Bytes packPicture(const Image& picture, const Image& base);
+
 // Both throw std::runtime_error when the file cannot be written.
 void writeFile(const std::string& path, const Bytes& bytes);
 void writePng(const std::string& path, const Image& image);

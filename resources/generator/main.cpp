@@ -1,14 +1,17 @@
 // resource_generator: makes the editors' glyph tables and pictures at build time.
 //
 //   resource_generator FONTS fonts OUT.cpp SAMPLE.png
-//       the glyph tables of the seven font ids, as C++ source, and a picture
-//       of every glyph drawn from them
+//       the glyph tables of the seven font ids, those the editor writes
+//       with at every drawn scale, as C++ source, and a picture of every
+//       glyph of the 100 % tables
 //   resource_generator FONTS pictures NAME OUTDIR
 //       plug-in NAME's pictures in OUTDIR: background.bmp (resource 128),
 //       track.bmp (129), handle.bmp (130), a .png of each and preview.png
-//       (the editor as a host shows it); embedded_bitmaps.cpp, which links
-//       the three .bmp files into a Linux library; pictures.rc, which
-//       compiles them into a Windows module
+//       (the editor as a host shows it); at every other drawn scale P the
+//       three packed (background@P.pack, resources P*100 + 128 .. 130) and
+//       preview@P.png; embedded_bitmaps.cpp, which links them all into a
+//       Linux library; pictures.rc, which compiles them into a Windows
+//       module (the .bmp files as bitmaps, the packed ones as data)
 //
 // FONTS names the font files: --sans F --sans-bold F --serif F --narrow-bold F
 #include <cstdio>
@@ -20,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "resources/drawn_scales.h"
 #include "resources/generator/font_tables.h"
 #include "resources/generator/image_files.h"
 #include "resources/generator/pictures.h"
@@ -31,61 +35,80 @@ namespace {
 struct PictureFile {
     int id;
     const char* stem;
-    const char* symbol;
 };
 constexpr PictureFile kPictureFiles[] = {
-    {128, "background", "kBackground"},
-    {129, "track", "kTrack"},
-    {130, "handle", "kHandle"},
+    {128, "background"},
+    {129, "track"},
+    {130, "handle"},
+};
+
+// One file the library carries: a picture at one drawn scale.
+struct CarriedFile {
+    int resourceId;
+    std::string name;  // in the output directory
+    Bytes bytes;
+    bool bitmap;       // a .bmp file (100 %), else packed data
 };
 
 void writeText(const std::string& path, const std::string& text) {
     writeFile(path, Bytes(text.begin(), text.end()));
 }
 
-std::string embeddedSource(std::string_view name, const std::vector<Bytes>& files) {
+std::string embeddedSource(std::string_view name, const std::vector<CarriedFile>& files) {
     std::ostringstream out;
     out << "// Made by resource_generator for " << name << "; do not edit.\n"
         << "#include \"resources/embedded_bitmaps.h\"\n\nnamespace resources {\nnamespace {\n\n";
-    for (std::size_t index = 0; index < files.size(); ++index) {
-        out << "constexpr unsigned char " << kPictureFiles[index].symbol << "[] = {";
+    for (const CarriedFile& file : files) {
+        out << "constexpr unsigned char kPicture" << file.resourceId << "[] = {";
         std::size_t column = 0;
-        for (const unsigned char byte : files[index])
-            out << (column++ % 32 == 0 ? "\n" : "") << int(byte) << ',';
+        for (const unsigned char byte : file.bytes) out << (column++ % 32 == 0 ? "\n" : "") << int(byte) << ',';
         out << "\n};\n\n";
     }
     out << "constexpr EmbeddedBitmap kBitmaps[] = {\n";
-    for (const auto& file : kPictureFiles)
-        out << "    {" << file.id << ", " << file.symbol << ", sizeof " << file.symbol << "},\n";
+    for (const CarriedFile& file : files)
+        out << "    {" << file.resourceId << ", kPicture" << file.resourceId << ", sizeof kPicture" << file.resourceId
+            << "},\n";
     out << "};\n\n}  // namespace\n\n"
            "std::span<const EmbeddedBitmap> embeddedBitmaps() { return kBitmaps; }\n\n"
            "}  // namespace resources\n";
     return out.str();
 }
 
-std::string resourceScript(const std::string& directory) {
+std::string resourceScript(const std::string& directory, const std::vector<CarriedFile>& files) {
     std::ostringstream out;
-    for (const auto& file : kPictureFiles)
-        out << file.id << " BITMAP \"" << directory << '/' << file.stem << ".bmp\"\n";
+    for (const CarriedFile& file : files)
+        out << file.resourceId << (file.bitmap ? " BITMAP \"" : " RCDATA \"") << directory << '/' << file.name << "\"\n";
     return out.str();
 }
 
 void writePictures(const FontSet& fonts, std::string_view name, const std::string& directory) {
     const resources::PluginFace* face = resources::findPluginFace(name);
     if (!face) throw std::runtime_error("no plug-in is called " + std::string(name));
-    const Image background = drawBackground(*face, fonts);
-    const Image track = drawTrack();
-    const Image handle = drawHandle();
-    const std::vector<Bytes> files{encodeBmp24(background), encodeBmp8(track), encodeBmp8(handle)};
-    const Image* images[] = {&background, &track, &handle};
-    for (std::size_t index = 0; index < files.size(); ++index) {
-        const std::string stem = directory + '/' + kPictureFiles[index].stem;
-        writeFile(stem + ".bmp", files[index]);
-        writePng(stem + ".png", *images[index]);
+    std::vector<CarriedFile> carried;
+    std::vector<Image> bases;
+    for (const int percent : resources::kDrawnScales) {
+        const Scale scale(percent);
+        const std::vector<Image> images{drawBackground(*face, fonts, scale), drawTrack(scale), drawHandle(scale)};
+        std::string suffix;  // none at 100 %, else "@150"
+        if (percent != 100) suffix.append(1, '@').append(std::to_string(percent));
+        for (std::size_t index = 0; index < images.size(); ++index) {
+            const PictureFile& file = kPictureFiles[index];
+            const std::string stem = std::string(file.stem) + suffix;
+            if (percent == 100) {
+                bases.push_back(images[index]);
+                Bytes bytes = index == 0 ? encodeBmp24(images[index]) : encodeBmp8(images[index]);
+                carried.push_back({file.id, stem + ".bmp", std::move(bytes), true});
+                writePng(directory + '/' + stem + ".png", images[index]);
+            } else {
+                carried.push_back({resources::packedPictureId(file.id, percent), stem + ".pack",
+                                   packPicture(images[index], bases[index]), false});
+            }
+            writeFile(directory + '/' + carried.back().name, carried.back().bytes);
+        }
+        writePng(directory + "/preview" + suffix + ".png", drawPreview(*face, images[0], images[1], images[2], fonts));
     }
-    writePng(directory + "/preview.png", drawPreview(*face, background, track, handle, fonts));
-    writeText(directory + "/pictures.rc", resourceScript(directory));
-    writeText(directory + "/embedded_bitmaps.cpp", embeddedSource(name, files));
+    writeText(directory + "/pictures.rc", resourceScript(directory, carried));
+    writeText(directory + "/embedded_bitmaps.cpp", embeddedSource(name, carried));
 }
 
 int run(const std::vector<std::string>& arguments) {

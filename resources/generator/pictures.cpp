@@ -170,9 +170,12 @@ void drawGroups(Image& image, const PluginFace& face, const FontSet& fonts) {
         const int left = readoutLeft(group.first) + 1;
         const int right = readoutRight(group.first + group.count - 1) - 1;
         const std::string heading = upper(group.heading);
+        // Spaced out where it fits at this scale (the letters' widths do not
+        // grow exactly with the size).
+        const Scale scale = image.scale();
         TextStyle style{&fonts.narrowBold, kHeadingPixels, 1};
-        if (textWidth(style, heading) > right - left + 1) style.tracking = 0;
-        checkFits(heading, textWidth(style, heading), right - left + 1);
+        if (textWidth(style.at(scale), heading) > scale.toScreen(right + 1) - scale.toScreen(left)) style.tracking = 0;
+        checkFits(heading, textWidth(TextStyle{style.face, style.pixels, 0}, heading), right - left + 1);
         const Rgb line = mix(kBay, face.accent, 0.75);
         image.horizontalLine(left, right + 1, kGroupLine, line);
         image.verticalLine(left, kGroupLine - 2, kGroupLine, line);
@@ -206,10 +209,23 @@ void drawBrand(Image& image, const PluginFace& face, const FontSet& fonts, const
     drawCentredText(image, taglineStyle, tagline, centre, taglineBaseline, kTagline);
 }
 
+// How far (layout pixels) the point (u, v) lies inside the handle's outline,
+// a rectangle whose corners are rounded with radius 2; negative outside. At
+// 100 % this leaves out exactly the four corner pixels.
+double depthInsideHandle(double u, double v) {
+    constexpr double kRadius = 2.0;
+    const double toLeft = u, toRight = kHandleWidth - u, toTop = v, toBottom = kHandleHeight - v;
+    const double cornerX = std::min(toLeft, toRight);
+    const double cornerY = std::min(toTop, toBottom);
+    if (cornerX < kRadius && cornerY < kRadius)
+        return kRadius - std::hypot(kRadius - cornerX, kRadius - cornerY);
+    return std::min(cornerX, cornerY);
+}
+
 }  // namespace
 
-Image drawBackground(const PluginFace& face, const FontSet& fonts) {
-    Image image(face.backgroundWidth, resources::faces::kBackgroundHeight);
+Image drawBackground(const PluginFace& face, const FontSet& fonts, Scale scale) {
+    Image image(face.backgroundWidth, resources::faces::kBackgroundHeight, scale);
     drawPanel(image);
     image.fill(0, kStripeTop, image.width(), kStripeBottom, face.accent);
     const int columns = static_cast<int>(face.parameters.size());
@@ -230,8 +246,8 @@ Image drawBackground(const PluginFace& face, const FontSet& fonts) {
     return image;
 }
 
-Image drawTrack() {
-    Image track(kTrackWidth, kTrackHeight, kBay);
+Image drawTrack(Scale scale) {
+    Image track(kTrackWidth, kTrackHeight, scale, kBay);
     constexpr int kSlotLeft = 6;
     constexpr int kSlotRight = 10;  // exclusive
     constexpr int kSlotTop = 3;
@@ -244,27 +260,34 @@ Image drawTrack() {
     return track;
 }
 
-Image drawHandle() {
-    Image handle(kHandleWidth, kHandleHeight, kBay);
+Image drawHandle(Scale scale) {
+    Image handle(kHandleWidth, kHandleHeight, scale, kBay);
     constexpr Rgb kOutline{0x1C, 0x1E, 0x22};
     constexpr Rgb kTopFace{0xE6, 0xE8, 0xEC};
     constexpr Rgb kBottomFace{0x92, 0x96, 0x9E};
     constexpr Rgb kGrip{0x26, 0x28, 0x2D};
     constexpr Rgb kGripHighlight{0xEE, 0xF0,
                                  0xF2};  // never pure white: white is the transparency key
-    for (int y = 0; y < kHandleHeight; ++y) {
-        for (int x = 0; x < kHandleWidth; ++x) {
-            const bool edgeRow = y == 0 || y == kHandleHeight - 1;
-            const bool edgeColumn = x == 0 || x == kHandleWidth - 1;
-            if (edgeRow && edgeColumn) continue;  // rounded corners show the track
-            if (edgeRow || edgeColumn) {
-                handle.set(x, y, kOutline);
+    // Traced per screen pixel: the outline one layout pixel wide, the face
+    // shaded from top to bottom, lit along its left column and shaded along
+    // its right one.
+    const double factor = scale.factor();
+    for (int y = 0; y < handle.screenHeight(); ++y) {
+        for (int x = 0; x < handle.screenWidth(); ++x) {
+            const double u = (x + 0.5) / factor;
+            const double v = (y + 0.5) / factor;
+            const double depth = depthInsideHandle(u, v);
+            if (depth <= 0.0) continue;  // rounded corners show the track
+            if (depth < 1.0) {
+                handle.setScreen(x, y, kOutline);
                 continue;
             }
-            Rgb color = mix(kTopFace, kBottomFace, (y - 1) / double(kHandleHeight - 3));
-            if (x == 1) color = scaled(color, 1.06);
-            if (x == kHandleWidth - 2) color = scaled(color, 0.82);
-            handle.set(x, y, color);
+            const double shade = std::clamp((v - 1.5) / (kHandleHeight - 3), 0.0, 1.0);
+            Rgb color = mix(kTopFace, kBottomFace, shade);
+            const int column = scale.toLayout(x);
+            if (column == 1) color = scaled(color, 1.06);
+            if (column == kHandleWidth - 2) color = scaled(color, 0.82);
+            handle.setScreen(x, y, color);
         }
     }
     handle.horizontalLine(2, kHandleWidth - 2, kGripRow, kGrip);

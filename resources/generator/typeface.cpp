@@ -78,31 +78,37 @@ int layOut(const TextStyle& style, std::string_view text, Visit visit) {
     return text.empty() ? 0 : pen - style.tracking;
 }
 
-}  // namespace
-
-int textWidth(const TextStyle& style, std::string_view text) {
-    return layOut(style, text, [](const RenderedGlyph&, int) {});
-}
-
-void drawText(Image& image, const TextStyle& style, std::string_view text, int x, int baseline,
-              Rgb color) {
+// Draws `text` in screen pixels with its pen starting at `x` on the screen row
+// boundary `baseline`.
+void drawScreenText(Image& image, const TextStyle& style, std::string_view text, int x, int baseline, Rgb color) {
     layOut(style, text, [&](const RenderedGlyph& glyph, int pen) {
         for (int row = 0; row < glyph.height; ++row) {
             for (int column = 0; column < glyph.width; ++column) {
-                const int coverage =
-                    glyph.coverage[static_cast<std::size_t>(row * glyph.width + column)];
+                const int coverage = glyph.coverage[static_cast<std::size_t>(row * glyph.width + column)];
                 if (coverage == 0) continue;
-                image.blend(x + pen + glyph.left + column, baseline - glyph.top + row, color,
-                            coverage / 255.0);
+                image.blendScreen(x + pen + glyph.left + column, baseline - glyph.top + row, color, coverage / 255.0);
             }
         }
     });
 }
 
+}  // namespace
+
+TextStyle TextStyle::at(Scale scale) const {
+    return {face, static_cast<int>(std::lround(pixels * scale.factor())),
+            static_cast<int>(std::lround(tracking * scale.factor()))};
+}
+
+int textWidth(const TextStyle& style, std::string_view text) {
+    return layOut(style, text, [](const RenderedGlyph&, int) {});
+}
+
 void drawCentredText(Image& image, const TextStyle& style, std::string_view text, double centre,
                      int baseline, Rgb color) {
-    const int left = static_cast<int>(std::lround(centre - textWidth(style, text) / 2.0));
-    drawText(image, style, text, left, baseline, color);
+    const TextStyle screenStyle = style.at(image.scale());
+    const double screenCentre = centre * image.scale().factor();
+    const int left = static_cast<int>(std::lround(screenCentre - textWidth(screenStyle, text) / 2.0));
+    drawScreenText(image, screenStyle, text, left, image.scale().toScreen(baseline), color);
 }
 
 }  // namespace generator

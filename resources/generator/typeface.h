@@ -41,18 +41,22 @@ private:
     std::unique_ptr<Handles> handles;
 };
 
-// A face at one size with extra spacing between letters, for lettering.
+// A face at one size with extra spacing between letters, for lettering; both
+// in layout pixels.
 struct TextStyle {
     Typeface* face;
     int pixels;
     int tracking = 0;
+
+    // The same lettering at `scale`: size and spacing in screen pixels.
+    TextStyle at(Scale scale) const;
 };
 
+// In the style's own pixels.
 int textWidth(const TextStyle& style, std::string_view text);
-// Draws `text` with its pen starting at `x` on the baseline `baseline`.
-void drawText(Image& image, const TextStyle& style, std::string_view text, int x, int baseline,
-              Rgb color);
-// Draws `text` centred on the column `centre` (a half-pixel position is allowed).
+// Draws `text` centred on the column `centre` (layout pixels; a half-pixel
+// position is allowed) on the baseline `baseline` (the layout row under the
+// letters), rasterised at the image's scale.
 void drawCentredText(Image& image, const TextStyle& style, std::string_view text, double centre,
                      int baseline, Rgb color);
 

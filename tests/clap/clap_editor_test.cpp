@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 // clang-format on
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,9 +51,17 @@ std::vector<Window> childrenOf(std::uintptr_t window) {
     return found;
 }
 
-RgbPicture vst2Picture(const std::string& name, int program, const std::vector<std::pair<int, float>>& values = {}) {
+// VST 2's scale message, which vsthost's CLAP side hands on as the gui's set_scale.
+vst2::IntPtr tellScale(host::Plugin& plugin, float scale) {
+    return plugin.dispatch(vst2::effVendorSpecific, vst2::kScaleVendorIndex, vst2::kSetContentScaleFactor, nullptr,
+                           scale);
+}
+
+RgbPicture vst2Picture(const std::string& name, int program, const std::vector<std::pair<int, float>>& values = {},
+                       float scale = 1.0f) {
     auto plugin = loaded(vst2Path(name), program);
     for (const auto& [index, value] : values) plugin->setParameter(index, value);
+    if (scale != 1.0f) tellScale(*plugin, scale);
     std::string error;
     auto editor = EditorSession::open(*plugin, name, error);
     EXPECT_NE(editor, nullptr) << error;
@@ -106,7 +115,7 @@ TEST(ClapEditorGestures, ADragGivesGestureBeginValuesAndGestureEnd) {
         ASSERT_NE(plugin, nullptr) << error;
         std::vector<Gesture> heard;
         host::ClapHost& clap = plugin->clapHost();
-        clap.gesture = [&](std::int32_t index, bool begins) { heard.push_back({begins ? 'b' : 'e', index, 0.0f}); };
+        clap.actions.gesture = [&](std::int32_t index, bool begins) { heard.push_back({begins ? 'b' : 'e', index, 0.0f}); };
         clap.actions.automate = [&](std::int32_t index, float value) { heard.push_back({'v', index, value}); };
         if (processing) plugin->start(44100.0f, 512);
         auto editor = EditorSession::open(*plugin, "Tellimor", error);
@@ -129,6 +138,74 @@ TEST(ClapEditorGestures, ADragGivesGestureBeginValuesAndGestureEnd) {
         for (const Gesture& gesture : heard) EXPECT_EQ(gesture.index, 1);
         EXPECT_GT(heard[heard.size() - 2].value, 0.3f);
         EXPECT_EQ(plugin->getParameter(1), heard[heard.size() - 2].value);
+    }
+}
+
+// A burst of wheel notches and a double-click reach the host as one gesture
+// each: begin, the values, end (through flushes: the host is not processing).
+TEST(ClapEditorGestures, AWheelBurstAndADoubleClickAreOneGestureEach) {
+    std::string error;
+    auto plugin = host::ClapPlugin::load(clapPath("Tellimor"), error);
+    ASSERT_NE(plugin, nullptr) << error;
+    std::string kinds;
+    std::vector<std::int32_t> indices;
+    host::ClapHost& clap = plugin->clapHost();
+    clap.actions.gesture = [&](std::int32_t index, bool begins) {
+        kinds += begins ? 'b' : 'e';
+        indices.push_back(index);
+    };
+    clap.actions.automate = [&](std::int32_t index, float) {
+        kinds += 'v';
+        indices.push_back(index);
+    };
+    auto editor = EditorSession::open(*plugin, "Tellimor", error);
+    ASSERT_NE(editor, nullptr) << error;
+    editor->waitUntilPainted();
+    const std::string id = std::to_string(editor->windowId());
+    // Three notches up over slider 1, then a rest longer than a burst.
+    ASSERT_EQ(testing_support::driveWhileIdling(*editor, {"mousemove", "--sync", "--window", id, "60", "40", "click",
+                                                          "--repeat", "3", "--delay", "30", "4", "sleep", "0.6"}),
+              0);
+    EXPECT_EQ(kinds, "bvvve");
+    kinds.clear();
+    ASSERT_EQ(testing_support::driveWhileIdling(*editor, {"click", "--repeat", "2", "--delay", "80", "1"}), 0);
+    EXPECT_EQ(kinds, "bve");
+    EXPECT_EQ(plugin->getParameter(1), 0.0f) << "Tellimor's value as loaded";
+    for (const std::int32_t index : indices) EXPECT_EQ(index, 1);
+}
+
+// The host's scale through the gui's set_scale: before the gui shows it sets
+// the size and the picture (the VST 2 editor's at the same scale); while it
+// shows, the editor asks the host to resize it. Any scale gives 100 %..400 %.
+TEST(ClapEditorScale, FollowsTheHostsScale) {
+    const RgbPicture expected = vst2Picture("Tellimor", 1, {}, 2.0f);
+    auto plugin = loaded(clapPath("Tellimor"), 1);
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_EQ(tellScale(*plugin, 2.0f), 1);
+    std::string error;
+    auto editor = EditorSession::open(*plugin, "Tellimor", error);
+    ASSERT_NE(editor, nullptr) << error;
+    EXPECT_TRUE(editor->waitUntilPainted() == expected) << "pixels differ from the VST 2 editor's at 200 %";
+    const auto editorWindowSize = [&] {
+        editor->idleFor(100);
+        const std::vector<Window> children = childrenOf(editor->windowId());
+        Display* display = XOpenDisplay(nullptr);
+        XWindowAttributes attributes{};
+        if (children.size() == 1) XGetWindowAttributes(display, children[0], &attributes);
+        XCloseDisplay(display);
+        return std::pair<int, int>{attributes.width, attributes.height};
+    };
+    EXPECT_EQ(editorWindowSize(), (std::pair<int, int>{386, 542}));
+    const std::pair<float, std::pair<int, int>> whileOpen[] = {{1.5f, {290, 407}},
+                                                               {std::numeric_limits<float>::quiet_NaN(), {193, 271}},
+                                                               {-3.0f, {193, 271}},
+                                                               {1000.0f, {772, 1084}}};
+    for (const auto& [scale, size] : whileOpen) {
+        EXPECT_EQ(tellScale(*plugin, scale), 1) << scale;
+        EXPECT_EQ(editorWindowSize(), size) << scale;
+        ERect* rect = nullptr;
+        ASSERT_EQ(plugin->dispatch(vst2::effEditGetRect, 0, 0, &rect), 1);
+        EXPECT_EQ((std::pair<int, int>(rect->right - rect->left, rect->bottom - rect->top)), size) << scale;
     }
 }
 

@@ -660,8 +660,13 @@ TEST(ClapBadInput, NullPointersUnknownIdsAndShortBuffersGetErrorAnswers) {
     EXPECT_FALSE(gui.setParent(plugin, nullptr));
     const clap::Window noWindow{clap::window_api::kX11, {}};
     EXPECT_FALSE(gui.setParent(plugin, &noWindow));
-    EXPECT_FALSE(gui.setScale(plugin, 2.0));
+    EXPECT_TRUE(gui.setScale(plugin, 1.0));
     ASSERT_TRUE(gui.getSize(plugin, &width, &height));
+    const std::uint32_t unscaledWidth = width, unscaledHeight = height;
+    EXPECT_TRUE(gui.setScale(plugin, 2.0));
+    ASSERT_TRUE(gui.getSize(plugin, &width, &height));
+    EXPECT_EQ(width, 2 * unscaledWidth);
+    EXPECT_EQ(height, 2 * unscaledHeight);
     EXPECT_TRUE(gui.setSize(plugin, width, height));
     EXPECT_FALSE(gui.setSize(plugin, width + 1, height));
     gui.destroy(plugin);

@@ -5,10 +5,15 @@
 // clang-format off
 #include <X11/Xlib.h>
 // clang-format on
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -56,6 +61,21 @@ protected:
     std::unique_ptr<HostedPlugin> plugin;
 };
 
+// The editor's reports as letters: 'b' a gesture's begin, 'a' a change, 'e' its end.
+std::string gestures(const std::vector<host::AutomationEvent>& events) {
+    std::string letters;
+    for (const auto& event : events)
+        letters += event.kind == host::EditKind::begin ? 'b' : event.kind == host::EditKind::end ? 'e' : 'a';
+    return letters;
+}
+
+std::vector<host::AutomationEvent> changesOnly(const std::vector<host::AutomationEvent>& events) {
+    std::vector<host::AutomationEvent> changes;
+    for (const auto& event : events)
+        if (event.kind == host::EditKind::automate) changes.push_back(event);
+    return changes;
+}
+
 // Rows of column x where `after` differs from `before`.
 std::vector<int> changedRows(const RgbPicture& before, const RgbPicture& after, int x) {
     std::vector<int> rows;
@@ -83,7 +103,15 @@ TEST_F(TellimorEditor, DraggingSliderTwoAutomatesItAndMovesHandleAndReadout) {
     const int releaseY = pressY - 70;
     ASSERT_EQ(driveWhileIdling(*editor, dragPath(editor->windowId(), x, pressY, releaseY)), 0);
 
-    const auto& events = plugin->automation();
+    // One gesture around the changes: begin, each change once, end.
+    const std::string letters = gestures(plugin->automation());
+    ASSERT_GE(letters.size(), 2u);
+    std::string expectedLetters(letters.size(), 'a');
+    expectedLetters.front() = 'b';
+    expectedLetters.back() = 'e';
+    EXPECT_EQ(letters, expectedLetters);
+    for (const auto& event : plugin->automation()) EXPECT_EQ(event.index, 2);
+    const auto events = changesOnly(plugin->automation());
     ASSERT_GE(events.size(), 3u) << "one automation per change of value";
     for (std::size_t i = 0; i < events.size(); ++i) {
         EXPECT_EQ(events[i].index, 2) << i;
@@ -125,6 +153,89 @@ TEST_F(TellimorEditor, DraggingSliderTwoAutomatesItAndMovesHandleAndReadout) {
     editor.reset();
     EXPECT_EQ(hostErrors, 0);
 }
+
+// Three wheel notches over a slider are one gesture that ends once the wheel
+// rests; a double-click on it puts back its value as loaded in one more.
+TEST_F(TellimorEditor, AWheelBurstAndADoubleClickAreOneGestureEach) {
+    std::string error;
+    auto editor = EditorSession::open(*plugin, "Tellimor", error);
+    ASSERT_TRUE(editor) << error;
+    editor->waitUntilPainted();
+    const std::string id = std::to_string(editor->windowId());
+    const std::string x = std::to_string(sliderBox(1).left + 8);
+    ASSERT_EQ(driveWhileIdling(*editor, {"mousemove", "--sync", "--window", id, x, "40", "click", "--repeat", "3",
+                                         "--delay", "40", "4"}),
+              0);
+    editor->idleFor(600);  // the wheel rests
+    EXPECT_EQ(gestures(plugin->automation()), "baaae");
+    EXPECT_FLOAT_EQ(plugin->getParameter(1), 0.03f);
+
+    const std::size_t before = plugin->automation().size();
+    ASSERT_EQ(driveWhileIdling(*editor, {"click", "--repeat", "2", "--delay", "80", "1"}), 0);
+    const std::vector<host::AutomationEvent> clicked(plugin->automation().begin() + static_cast<std::ptrdiff_t>(before),
+                                                     plugin->automation().end());
+    EXPECT_EQ(gestures(clicked), "bae");
+    EXPECT_EQ(plugin->getParameter(1), 0.0f) << "Tellimor's value as loaded";
+    for (const auto& event : plugin->automation()) EXPECT_EQ(event.index, 1);
+}
+
+// Runs a command to its end; answers its exit status, or -1.
+int runToEnd(std::vector<std::string> words) {
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// `vsthost edit` prints each gesture's begin and end around the changes it
+// brings, here on an editor it told to draw at 200 %, in each format.
+class VstHostEdit : public testing::TestWithParam<const char*> {};
+
+TEST_P(VstHostEdit, PrintsEachGestureAroundItsChanges) {
+    const std::string output = ::testing::TempDir() + "vsthost-edit-" + std::to_string(getpid()) + ".txt";
+    posix_spawn_file_actions_t redirect;
+    posix_spawn_file_actions_init(&redirect);
+    posix_spawn_file_actions_addopen(&redirect, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> words = {VSTHOST_PATH, "edit", "--scale", "2", GetParam()};
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &redirect, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&redirect);
+    // The editor's window: Tellimor at twice its size; slider 1's handle at the bottom.
+    const int x = (sliderBox(1).left + 8) * 2;
+    const int pressY = (kHandleTopAtZero + kHandleHeight / 2) * 2;
+    const std::string script = "id=$(xdotool search --sync --name 'Tellimor \\(vsthost\\)' | head -1) && sleep 0.5 && "
+                               "xdotool mousemove --window $id " + std::to_string(x) + " " + std::to_string(pressY) +
+                               " mousedown 1 sleep 0.2 mousemove --window $id " + std::to_string(x) + " " +
+                               std::to_string(pressY - 60) + " sleep 0.2 mousemove --window $id " + std::to_string(x) +
+                               " " + std::to_string(pressY - 120) + " sleep 0.2 mouseup 1 sleep 0.5";
+    EXPECT_EQ(runToEnd({"timeout", "30", "bash", "-c", script}), 0);
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::ifstream file(output);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);)
+        if (line.rfind("editing", 0) != 0) lines.push_back(line);
+    std::remove(output.c_str());
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.front(), "begin edit 1");
+    EXPECT_EQ(lines.back(), "end edit 1");
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i].rfind("automate 1 ", 0), 0u) << lines[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, VstHostEdit, testing::Values(TELLIMOR_PATH, TELLIMOR_CLAP_PATH, TELLIMOR_VST3_PATH),
+                         [](const testing::TestParamInfo<const char*>& path) {
+                             const std::string name = path.param;
+                             return name.substr(name.rfind('.') + 1);
+                         });
 
 // The host's side for the cycles: its connection and one mapped window.
 struct HostWindow {
@@ -209,24 +320,102 @@ TEST_F(TellimorEditor, HostileWindowsNeitherCrashNorStopTheAudio) {
     EXPECT_EQ(hostErrors, 0);
 }
 
-// Every plug-in of the suite opens its editor in a host window and paints it.
-TEST(EveryEditor, OpensAndPaintsInAHostWindowAtItsSize) {
+// The bounds of the pixels of `picture` in [left, right) × [top, bottom) that are `pixel`.
+Box boundsOf(const RgbPicture& picture, const Box& area, std::uint32_t pixel) {
+    Box found{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (int y = std::max(area.top, 0); y < std::min(area.bottom, picture.height); ++y) {
+        for (int x = std::max(area.left, 0); x < std::min(area.right, picture.width); ++x) {
+            if (picture.at(x, y) != pixel) continue;
+            found = {std::min(found.left, x), std::min(found.top, y), std::max(found.right, x + 1),
+                     std::max(found.bottom, y + 1)};
+        }
+    }
+    return found;
+}
+
+// Of the lettering pixels in `band` (those that are not the bay behind it),
+// the share that only partly covers: edges. Drawn at a larger size, letters
+// have relatively fewer edge pixels; blurred, many more.
+double edgeShare(const RgbPicture& picture, const Box& band) {
+    constexpr std::uint32_t kBay = 0x151619;
+    constexpr std::uint32_t kCaption = 0xE2E4E8;
+    int edges = 0, letters = 0;
+    for (int y = band.top; y < band.bottom; ++y) {
+        for (int x = band.left; x < band.right; ++x) {
+            const std::uint32_t pixel = picture.at(x, y);
+            if (pixel == kBay) continue;
+            ++letters;
+            edges += pixel != kCaption ? 1 : 0;
+        }
+    }
+    return letters > 0 ? static_cast<double>(edges) / letters : 1.0;
+}
+
+// Every plug-in of the suite opens its editor in a host window and paints it,
+// at 100 % and at the scale the host sends: the size, each read-out and each
+// handle's grip line where the 100 % layout puts them, scaled (within a
+// pixel); at 200 % drawn anew, not enlarged, with lettering as sharp.
+TEST(EveryEditor, PaintsItsLayoutAtEveryScaleTheHostSends) {
     const struct {
         const char* name;
         int width;
-    } plugins[] = {{"Quorvane", 193}, {"Tellimor", 193},  {"Ambrelic", 321}, {"Orvethil", 256},
-                   {"Pallimund", 193}, {"Wendrake", 193}, {"Hollistra", 193}};
+        int parameters;
+    } plugins[] = {{"Quorvane", 193, 5}, {"Tellimor", 193, 5},  {"Ambrelic", 321, 9}, {"Orvethil", 256, 7},
+                   {"Pallimund", 193, 5}, {"Wendrake", 193, 5}, {"Hollistra", 193, 5}};
+    constexpr std::uint32_t kReadoutBorder = 0x0000FF;
+    constexpr std::uint32_t kGripHighlight = 0xEEF0F2;
+    const auto scaled = [](int layout, double factor) { return static_cast<int>(std::floor(layout * factor + 0.5)); };
     for (const auto& expected : plugins) {
-        std::string error;
-        auto plugin = HostedPlugin::load(std::string(PLUGIN_DIR) + "/" + expected.name + ".so", error);
-        ASSERT_TRUE(plugin) << error;
-        auto editor = EditorSession::open(*plugin, expected.name, error);
-        ASSERT_TRUE(editor) << expected.name << ": " << error;
-        const RgbPicture picture = editor->waitUntilPainted();
-        EXPECT_EQ(picture.width, expected.width) << expected.name;
-        EXPECT_EQ(picture.height, 271) << expected.name;
-        const std::set<std::uint32_t> colours(picture.pixels.begin(), picture.pixels.end());
-        EXPECT_GT(colours.size(), 20u) << expected.name << " painted its picture";
+        RgbPicture atFull;
+        for (const int percent : {100, 150, 200, 300}) {
+            SCOPED_TRACE(::testing::Message() << expected.name << " at " << percent << " %");
+            const double factor = percent / 100.0;
+            std::string error;
+            auto plugin = HostedPlugin::load(std::string(PLUGIN_DIR) + "/" + expected.name + ".so", error);
+            ASSERT_TRUE(plugin) << error;
+            char canDo[] = "supportsViewDpiScaling";
+            EXPECT_EQ(plugin->dispatch(vst2::effCanDo, 0, 0, canDo), 1);
+            EXPECT_EQ(plugin->dispatch(vst2::effVendorSpecific, vst2::kScaleVendorIndex, vst2::kSetContentScaleFactor,
+                                       nullptr, static_cast<float>(factor)),
+                      1);
+            auto editor = EditorSession::open(*plugin, expected.name, error);
+            ASSERT_TRUE(editor) << error;
+            const RgbPicture picture = editor->waitUntilPainted();
+            ASSERT_EQ(picture.width, scaled(expected.width, factor));
+            ASSERT_EQ(picture.height, scaled(271, factor));
+            if (percent == 100) atFull = picture;
+            for (int i = 0; i < expected.parameters; ++i) {
+                SCOPED_TRACE(i);
+                const Box readout = readoutBox(i);
+                const Box around{scaled(readout.left - 2, factor), scaled(readout.top - 2, factor),
+                                 scaled(readout.right + 3, factor), scaled(readout.bottom + 3, factor)};
+                const Box full = boundsOf(atFull, {readout.left - 2, readout.top - 2, readout.right + 3, readout.bottom + 3},
+                                          kReadoutBorder);
+                const Box shown = boundsOf(picture, around, kReadoutBorder);
+                EXPECT_NEAR(shown.left, full.left * factor, 1.0);
+                EXPECT_NEAR(shown.top, full.top * factor, 1.0);
+                EXPECT_NEAR(shown.right, full.right * factor, 1.0);
+                EXPECT_NEAR(shown.bottom, full.bottom * factor, 1.0);
+                // The grip line's highlight, in the middle of the handle.
+                const Box slider = sliderBox(i);
+                const int middle = slider.left + 8;
+                const Box grip = boundsOf(picture, {scaled(middle, factor), 0, scaled(middle, factor) + 1, picture.height},
+                                          kGripHighlight);
+                const Box gripAtFull = boundsOf(atFull, {middle, 0, middle + 1, atFull.height}, kGripHighlight);
+                EXPECT_NEAR(grip.top, gripAtFull.top * factor, 1.0);
+                EXPECT_NEAR(grip.bottom, gripAtFull.bottom * factor, 1.0);
+            }
+            if (percent != 200) continue;
+            // Not the 100 % picture enlarged: the lettering is drawn at twice the size.
+            std::size_t differing = 0;
+            for (int y = 0; y < picture.height; ++y)
+                for (int x = 0; x < picture.width; ++x) differing += picture.at(x, y) != atFull.at(x / 2, y / 2);
+            EXPECT_GT(differing, picture.pixels.size() / 50) << "pixels unlike the 100 % picture doubled";
+            const Box captions{8, 202, expected.width - 8, 213};
+            EXPECT_LE(edgeShare(picture, {captions.left * 2, captions.top * 2, captions.right * 2, captions.bottom * 2}),
+                      edgeShare(atFull, captions))
+                << "the captions' letters are at least as sharp as at 100 %";
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 // clang-format off
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <poll.h>
 // clang-format on
@@ -33,11 +34,18 @@ using testing_support::openDescriptors;
 
 struct RecordedEvents final : toolkit::WindowEvents {
     std::vector<std::pair<Point, MouseButton>> presses;
+    std::vector<Point> doubleClicks;
+    std::vector<std::pair<std::int32_t, std::int32_t>> wheel;  // notches, modifiers
     int paints = 0;
     int destroyed = 0;
     void windowPressed(Point where, MouseButton button) override { presses.emplace_back(where, button); }
     void windowNeedsPaint() override { ++paints; }
     void windowDestroyed() override { ++destroyed; }
+    void windowDoubleClicked(Point where) override { doubleClicks.push_back(where); }
+    bool windowWheel(Point, std::int32_t notches, std::int32_t modifiers) override {
+        wheel.emplace_back(notches, modifiers);
+        return true;
+    }
 };
 
 // The host's side: its own connection and a mapped top-level window.
@@ -188,6 +196,92 @@ TEST_F(HostWindow, DeliversPressesAndOnePaintPerBatchToItsOwnWindowOnly) {
     EXPECT_EQ(events.paints, 1);
     EXPECT_TRUE(otherEvents.presses.empty());
     EXPECT_EQ(otherEvents.paints, 0);
+}
+
+// Buttons 4 and 5 are wheel notches; a second press of button 1 within 400 ms
+// and 4 pixels of the first is a double-click, and the press after it starts anew.
+TEST_F(HostWindow, ReportsWheelNotchesAndDoubleClicks) {
+    auto window = createPlatformWindow(parentHandle(), 64, 48, events);
+    ASSERT_TRUE(window);
+    const Window child = onlyChild();
+    window->dispatchPendingEvents();
+    events = {};
+    const struct {
+        unsigned button;
+        Time time;
+        int x;
+        unsigned state;
+    } presses[] = {{4, 10, 5, ShiftMask}, {5, 20, 5, 0}, {Button1, 1000, 10, 0}, {Button1, 1300, 13, 0},
+                   {Button1, 1400, 13, 0}, {Button1, 1900, 13, 0},  {Button1, 1950, 30, 0}};
+    for (const auto& p : presses) {
+        XEvent press{};
+        press.xbutton = {ButtonPress, 0, True, display, child, DefaultRootWindow(display), None,
+                         p.time, p.x, 7, 0, 0, p.state, p.button, True};
+        XSendEvent(display, child, False, ButtonPressMask, &press);
+    }
+    XSync(display, False);
+    window->dispatchPendingEvents();
+    EXPECT_EQ(events.wheel, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, toolkit::buttons::shift}, {-1, 0}}));
+    EXPECT_EQ(events.doubleClicks, (std::vector<Point>{{13, 7}}));
+    // 1000; 1400 starts anew after the double-click; 1900 is 500 ms later; 1950 too far.
+    ASSERT_EQ(events.presses.size(), 4u);
+    EXPECT_EQ(events.presses[1].first, (Point{13, 7}));
+}
+
+TEST_F(HostWindow, TakesANewSize) {
+    auto window = createPlatformWindow(parentHandle(), 64, 48, events);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(window->resize(128, 96));
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    XGetGeometry(display, onlyChild(), &root, &x, &y, &width, &height, &border, &depth);
+    EXPECT_EQ(width, 128u);
+    EXPECT_EQ(height, 96u);
+    const SoftwareRaster picture = pattern(128, 96);
+    window->show(picture, Rect{0, 0, 128, 96});
+    // The pattern's red channel runs past 8 bits beyond column 85: only 24 bits reach the screen.
+    EXPECT_EQ(wrongPixels(display, onlyChild(), picture, [](std::uint32_t pixel) { return pixel & 0xFFFFFFu; }), 0);
+    EXPECT_FALSE(window->resize(0, 10));
+}
+
+// The system's scale: Xft.dpi from the server's resources (96 is 100 %),
+// else GDK_SCALE, else nothing.
+TEST_F(HostWindow, ReadsTheScaleFromXftDpiThenGdkScale) {
+    const Atom resourceManager = XInternAtom(display, "RESOURCE_MANAGER", False);
+    const auto setResources = [&](const std::string& text) {
+        XChangeProperty(display, DefaultRootWindow(display), resourceManager, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+        XSync(display, False);
+    };
+    const struct {
+        const char* resources;  // null: none
+        const char* gdkScale;   // null: unset
+        double factor;
+    } cases[] = {
+        {"Xft.antialias:\t1\nXft.dpi:\t192\n", "3", 2.0}, {"Xft.dpi: 144", nullptr, 1.5},
+        {"Xft.dpi:\tjunk\n", "2", 2.0},                   {"*dpi:\t192\n", nullptr, 0.0},
+        {nullptr, "2", 2.0},                               {nullptr, "-1", 0.0},
+        {nullptr, nullptr, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.resources ? c.resources : "(none)") << " GDK_SCALE "
+                                          << (c.gdkScale ? c.gdkScale : "(unset)"));
+        if (c.resources != nullptr) {
+            setResources(c.resources);
+        } else {
+            XDeleteProperty(display, DefaultRootWindow(display), resourceManager);
+            XSync(display, False);
+        }
+        if (c.gdkScale != nullptr) {
+            setenv("GDK_SCALE", c.gdkScale, 1);
+        } else {
+            unsetenv("GDK_SCALE");
+        }
+        EXPECT_DOUBLE_EQ(toolkit::systemScaleFactor(parentHandle()), c.factor);
+    }
+    XDeleteProperty(display, DefaultRootWindow(display), resourceManager);
+    XSync(display, False);
 }
 
 void xdotool(const std::string& arguments) {

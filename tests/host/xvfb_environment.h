@@ -1,5 +1,6 @@
 // A private Xvfb for a whole test program: started before the first test,
-// named in DISPLAY, stopped after the last.
+// named in DISPLAY, stopped after the last. Editors on it draw at 100 %
+// unless a test gives them a scale.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,6 +24,9 @@ public:
         server = host::PrivateXServer::start(error);
         ASSERT_TRUE(server) << error;
         setenv("DISPLAY", server->displayName().c_str(), 1);
+        // The private screen has no scale of its own; nor may the desktop's
+        // setting of the person running the tests give it one.
+        unsetenv("GDK_SCALE");
     }
     void TearDown() override { server.reset(); }
 

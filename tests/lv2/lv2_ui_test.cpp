@@ -5,12 +5,16 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -46,6 +50,7 @@ Display* display() {
         server = host::PrivateXServer::start(error);
         if (server == nullptr) return nullptr;
         setenv("DISPLAY", server->displayName().c_str(), 1);
+        unsetenv("GDK_SCALE");  // the editors draw at 100 % unless the host says otherwise
         return XOpenDisplay(nullptr);
     }();
     return connection;
@@ -134,6 +139,20 @@ public:
     vst2::IntPtr dispatch(std::int32_t opcode, vst2::IntPtr value, void* ptr) {
         return record->dispatcher(record, opcode, 0, value, ptr, 0.0f);
     }
+    // The editor's picture at `scale` in a host window of its own.
+    Picture picture(float scale) {
+        record->dispatcher(record, vst2::effVendorSpecific, vst2::kScaleVendorIndex, vst2::kSetContentScaleFactor,
+                           nullptr, scale);
+        ERect* rect = nullptr;
+        dispatch(vst2::effEditGetRect, 0, &rect);
+        const int width = rect->right - rect->left;
+        const int height = rect->bottom - rect->top;
+        HostWindow window(width, height);
+        dispatch(vst2::effEditOpen, 0, window.parent());
+        Picture shown = settledPicture(window, width, height, [&] { dispatch(vst2::effEditIdle, 0, nullptr); });
+        dispatch(vst2::effEditClose, 0, nullptr);
+        return shown;
+    }
     float parameter(std::int32_t index) { return record->getParameter(record, index); }
 
     void* handle = nullptr;
@@ -147,8 +166,10 @@ struct PortWrite {
 
 struct UiHost {
     std::vector<PortWrite> writes;
+    std::string touches;  // 'g' a port grabbed, 'w' a write, 'r' released, in order
     int requestedWidth = 0;
     int requestedHeight = 0;
+    std::vector<std::string> uris;  // URID n maps uris[n - 1]
 };
 
 void recordWrite(LV2UI_Controller controller, std::uint32_t port, std::uint32_t size, std::uint32_t format,
@@ -157,6 +178,19 @@ void recordWrite(LV2UI_Controller controller, std::uint32_t port, std::uint32_t 
     float value = 0.0f;
     std::memcpy(&value, buffer, sizeof value);
     static_cast<UiHost*>(controller)->writes.push_back({port, value});
+    static_cast<UiHost*>(controller)->touches += 'w';
+}
+
+void recordTouch(LV2UI_Feature_Handle handle, std::uint32_t, bool grabbed) {
+    static_cast<UiHost*>(handle)->touches += grabbed ? 'g' : 'r';
+}
+
+LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri) {
+    auto& uris = static_cast<UiHost*>(handle)->uris;
+    const auto found = std::find(uris.begin(), uris.end(), uri);
+    if (found != uris.end()) return static_cast<LV2_URID>(found - uris.begin() + 1);
+    uris.emplace_back(uri);
+    return static_cast<LV2_URID>(uris.size());
 }
 
 int recordResize(LV2UI_Feature_Handle handle, int width, int height) {
@@ -166,10 +200,11 @@ int recordResize(LV2UI_Feature_Handle handle, int width, int height) {
     return 0;
 }
 
-// The plug-in's LV2 editor, found through lilv as a host finds it.
+// The plug-in's LV2 editor, found through lilv as a host finds it, given
+// ui:scaleFactor when `scale` is not 0.
 class Lv2Editor {
 public:
-    Lv2Editor(const std::string& name, HostWindow& window) {
+    Lv2Editor(const std::string& name, HostWindow& window, float scale = 0.0f) {
         setenv("LV2_PATH", LV2_DIRECTORY, 1);
         world = lilv_world_new();
         lilv_world_load_all(world);
@@ -189,17 +224,34 @@ public:
             handle != nullptr ? reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(handle, "lv2ui_descriptor")) : nullptr;
         descriptor = entry != nullptr ? entry(0) : nullptr;
         if (descriptor == nullptr) return;
-        const LV2UI_Resize resize{&host, recordResize};
+        LV2_URID_Map map{&host, mapUri};
+        const LV2_Options_Option options[] = {scaleOption(scale), {}};
         const LV2_Feature parentFeature{LV2_UI__parent, window.parent()};
         const LV2_Feature resizeFeature{LV2_UI__resize, const_cast<LV2UI_Resize*>(&resize)};
         const LV2_Feature idleFeature{LV2_UI__idleInterface, nullptr};
-        const LV2_Feature* features[] = {&parentFeature, &resizeFeature, &idleFeature, nullptr};
+        const LV2_Feature touchFeature{LV2_UI__touch, const_cast<LV2UI_Touch*>(&touch)};
+        const LV2_Feature mapFeature{LV2_URID__map, &map};
+        const LV2_Feature optionsFeature{LV2_OPTIONS__options, const_cast<LV2_Options_Option*>(options)};
+        const LV2_Feature* features[] = {&parentFeature, &resizeFeature, &idleFeature, &touchFeature, &mapFeature,
+                                         scale != 0.0f ? &optionsFeature : nullptr, nullptr};
         const std::string pluginUri = "urn:effect-suite:" + name;
         instance = descriptor->instantiate(descriptor, pluginUri.c_str(), LV2_DIRECTORY, recordWrite, &host, &widget,
                                            features);
         if (instance != nullptr) {
             idleInterface = static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
+            optionsInterface = static_cast<const LV2_Options_Interface*>(descriptor->extension_data(LV2_OPTIONS__interface));
         }
+    }
+
+    // ui:scaleFactor as a host gives it.
+    LV2_Options_Option scaleOption(const float& scale) {
+        return {LV2_OPTIONS_INSTANCE, 0, mapUri(&host, LV2_UI__scaleFactor), sizeof(float), mapUri(&host, LV2_ATOM__Float),
+                &scale};
+    }
+    // The host changes the scale through the options interface.
+    std::uint32_t rescale(float scale) {
+        const LV2_Options_Option options[] = {scaleOption(scale), {}};
+        return optionsInterface->set(instance, options);
     }
     ~Lv2Editor() {
         if (instance != nullptr) descriptor->cleanup(instance);
@@ -215,12 +267,16 @@ public:
     }
 
     UiHost host;
+    // Feature data the editor may keep using after it was made.
+    const LV2UI_Resize resize{&host, recordResize};
+    const LV2UI_Touch touch{&host, recordTouch};
     LilvWorld* world = nullptr;
     void* handle = nullptr;
     const LV2UI_Descriptor* descriptor = nullptr;
     LV2UI_Handle instance = nullptr;
     LV2UI_Widget widget = nullptr;
     const LV2UI_Idle_Interface* idleInterface = nullptr;
+    const LV2_Options_Interface* optionsInterface = nullptr;
 };
 
 struct UiCase {
@@ -324,6 +380,69 @@ TEST(Lv2EditorWrites, DraggingASliderWritesItsControlPort) {
     for (const PortWrite& write : lv2.host.writes) EXPECT_EQ(write.port, kFirstControlPort + 1);
     EXPECT_GT(lv2.host.writes.back().value, 0.5f);
     EXPECT_LE(lv2.host.writes.back().value, 1.0f);
+    // The drag is one touch of the port: grabbed, every write, released.
+    std::string oneTouch(lv2.host.writes.size() + 2, 'w');
+    oneTouch.front() = 'g';
+    oneTouch.back() = 'r';
+    EXPECT_EQ(lv2.host.touches, oneTouch);
+
+    // Three wheel notches are one touch that ends once the wheel rests; a
+    // double-click beside the handle puts back the value as loaded in another.
+    const float dragged = lv2.host.writes.back().value;
+    lv2.host.writes.clear();
+    lv2.host.touches.clear();
+    XTestFakeMotionEvent(d, -1, kX, kReleaseY - 40, 0);
+    // Clicks of `button` at the pointer, then the host idles for `turns` × 20 ms.
+    const auto click = [&](unsigned button, int clicks, int turns) {
+        for (int count = 0; count < clicks; ++count) {
+            XTestFakeButtonEvent(d, button, True, 0);
+            XTestFakeButtonEvent(d, button, False, 0);
+        }
+        XSync(d, False);
+        for (int turn = 0; turn < turns; ++turn) {
+            lv2.idle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    };
+    click(4, 3, 25);  // the wheel, up
+    EXPECT_EQ(lv2.host.touches, "gwwwr");
+    EXPECT_NEAR(lv2.host.writes.back().value, dragged + 0.03f, 1e-5f);
+    lv2.host.touches.clear();
+    click(Button1, 2, 10);
+    EXPECT_EQ(lv2.host.touches, "gwr");
+    EXPECT_EQ(lv2.host.writes.back().value, 0.0f) << "Tellimor's value as loaded";
+}
+
+// The host's ui:scaleFactor sizes the editor and draws it as the VST 2
+// editor draws at that scale; a new one through the options interface
+// resizes it; one that makes no sense gives 100 %.
+TEST(Lv2EditorScale, FollowsTheHostsScaleFactor) {
+    ASSERT_NE(display(), nullptr) << "Xvfb could not be started";
+    VstEditor vst("Tellimor", 1);
+    ASSERT_NE(vst.record, nullptr);
+    HostWindow window(600, 600);
+    Lv2Editor lv2("Tellimor", window, 2.0f);
+    ASSERT_NE(lv2.instance, nullptr);
+    ASSERT_NE(lv2.optionsInterface, nullptr);
+    const auto widget = static_cast<Window>(reinterpret_cast<std::uintptr_t>(lv2.widget));
+    for (const float scale : {2.0f, 1.5f, std::numeric_limits<float>::quiet_NaN()}) {
+        SCOPED_TRACE(scale);
+        if (scale != 2.0f) {
+            EXPECT_EQ(lv2.rescale(scale), LV2_OPTIONS_SUCCESS);
+        }
+        const Picture expected = vst.picture(scale);
+        EXPECT_EQ(lv2.host.requestedWidth, expected.width);
+        EXPECT_EQ(lv2.host.requestedHeight, expected.height);
+        for (std::int32_t i = 0; i < vst.record->numParams; ++i)
+            lv2.portEvent(kFirstControlPort + static_cast<std::uint32_t>(i), vst.parameter(i));
+        Window root = 0;
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        ASSERT_NE(XGetGeometry(display(), widget, &root, &x, &y, &width, &height, &border, &depth), 0);
+        EXPECT_EQ(width, static_cast<unsigned>(expected.width));
+        EXPECT_EQ(height, static_cast<unsigned>(expected.height));
+        EXPECT_TRUE(settledPicture(window, expected.width, expected.height, [&] { lv2.idle(); }) == expected);
+    }
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 // The editor panel as a host drives it through the effect's record: size
-// before opening, layout for 5, 7 and 9 parameters, values in both
-// directions, opening and closing in every order, and missing resources.
+// before opening, layout for 5, 7 and 9 parameters at each scale, values in
+// both directions, opening and closing in every order, missing resources,
+// and the scale a host or the system gives, sane or not, before or while open.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include "panel/editor_panel.h"
+#include "panel/panel_layout.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/toolkit/editor_fixture.h"
 
@@ -22,6 +26,16 @@ struct PanelOf {
 
     IntPtr dispatch(std::int32_t opcode, IntPtr value = 0, void* ptr = nullptr) {
         return effect.dispatcher(opcode, 0, value, ptr, 0.0f);
+    }
+    // The scale as hosts send it.
+    IntPtr setScale(float factor) {
+        return effect.dispatcher(vst2::effVendorSpecific, vst2::kScaleVendorIndex, vst2::kSetContentScaleFactor,
+                                 nullptr, factor);
+    }
+    toolkit::Size size() {
+        ERect* rect = nullptr;
+        dispatch(vst2::effEditGetRect, 0, &rect);
+        return rect != nullptr ? toolkit::Size{rect->right - rect->left, rect->bottom - rect->top} : toolkit::Size{};
     }
     ScriptedWindow* openPainted(void* parent) {
         EXPECT_EQ(dispatch(vst2::effEditOpen, 0, parent), 1);
@@ -65,6 +79,167 @@ TEST_F(EditorPanelTest, SizeAndLayoutFollowThePicturesForEveryParameterCount) {
     expectLayout<5>(193);
     expectLayout<7>(256);
     expectLayout<9>(321);
+}
+
+// The screen rectangle of the pixels of `screen` inside `area` that show `pixel`.
+Rect boundsOf(const SoftwareRaster& screen, const Rect& area, std::uint32_t pixel) {
+    Rect found{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (std::int32_t y = area.top; y < area.bottom; ++y) {
+        for (std::int32_t x = area.left; x < area.right; ++x) {
+            if (screen.pixel(x, y) != pixel) continue;
+            found = Rect{std::min(found.left, x), std::min(found.top, y), std::max(found.right, x + 1),
+                         std::max(found.bottom, y + 1)};
+        }
+    }
+    return found;
+}
+
+// At every scale the editor is its layout with each layout pixel covering
+// its block of screen pixels: the size, each handle at its value's rows and
+// each read-out's outline.
+template <int N>
+void expectScaledLayout(std::int32_t pictureWidth, std::int32_t percent) {
+    SCOPED_TRACE(::testing::Message() << N << " parameters at " << percent << " %");
+    namespace layout = panel::layout;
+    installPictures(pictureWidth);
+    const toolkit::Scale scale(percent);
+    PanelOf<N> editor;
+    for (std::int32_t i = 0; i < N; ++i) editor.effect.setParameter(i, static_cast<float>(i) / (N - 1));
+    EXPECT_EQ(editor.setScale(static_cast<float>(percent) / 100.0f), 1);
+    const toolkit::Size size = scale.toScreen(toolkit::Size{pictureWidth, 271});
+    EXPECT_EQ(editor.size(), size);
+    int hostWindow = 0;
+    const ScriptedWindow* window = editor.openPainted(&hostWindow);
+    ASSERT_EQ(window->screen().width(), size.width);
+    ASSERT_EQ(window->screen().height(), size.height);
+    for (std::int32_t i = 0; i < N; ++i) {
+        const Rect track = scale.toScreen(layout::sliderArea(i));
+        const std::int32_t top = editor.panel->getSlider(i)->getHandleTop();  // in layout pixels
+        const Rect handle{track.left, track.top, track.right, scale.toScreen(layout::readoutArea(i).top)};
+        EXPECT_EQ(boundsOf(window->screen(), handle, kHandlePixel),
+                  scale.toScreen(Rect{layout::sliderArea(i).left + 1, top, layout::sliderArea(i).left + 15, top + 12}))
+            << i;
+        // The outline covers the read-out's right and bottom edges too.
+        const Rect readout = layout::readoutArea(i);
+        EXPECT_EQ(boundsOf(window->screen(),
+                           scale.toScreen(Rect{readout.left - 2, readout.top - 2, readout.right + 3, readout.bottom + 3}),
+                           toolkit::colors::blue.pixel()),
+                  scale.toScreen(Rect{readout.left, readout.top, readout.right + 1, readout.bottom + 1}))
+            << i;
+    }
+}
+
+TEST_F(EditorPanelTest, AtEveryScaleTheLayoutCoversTheScaledPixels) {
+    for (const std::int32_t percent : {100, 150, 200, 300}) {
+        expectScaledLayout<5>(193, percent);
+        expectScaledLayout<7>(256, percent);
+        expectScaledLayout<9>(321, percent);
+    }
+}
+
+// Whatever float a host sends, the editor draws between 100 % and 400 %.
+TEST_F(EditorPanelTest, AnyScaleAHostSendsGivesASaneEditor) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const std::pair<float, std::int32_t> cases[] = {{0.0f, 100},       {-2.0f, 100}, {kNaN, 100}, {kInfinity, 100},
+                                                    {-kInfinity, 100}, {0.5f, 100},  {1000.0f, 400}, {1e30f, 400},
+                                                    {1.25f, 125},      {3.5f, 350}};
+    for (const auto& [factor, percent] : cases) {
+        SCOPED_TRACE(factor);
+        PanelOf<5> editor;
+        editor.setScale(factor);
+        const toolkit::Size expected = toolkit::Scale(percent).toScreen(toolkit::Size{193, 271});
+        EXPECT_EQ(editor.size(), expected);
+        const ScriptedWindow* window = editor.openPainted(hostWindow());
+        EXPECT_EQ(window->screen().width(), expected.width);
+        EXPECT_EQ(window->screen().height(), expected.height);
+        editor.dispatch(vst2::effEditClose);
+    }
+    PanelOf<5> editor;
+    EXPECT_EQ(editor.effect.dispatcher(vst2::effVendorSpecific, 0x12345678, vst2::kSetContentScaleFactor, nullptr, 2.0f), 0)
+        << "another vendor's call";
+    EXPECT_EQ(editor.size(), (toolkit::Size{193, 271}));
+    char canDo[] = "supportsViewDpiScaling";
+    EXPECT_EQ(editor.effect.dispatcher(vst2::effCanDo, 0, 0, canDo, 0.0f), 1);
+}
+
+// A scale that changes while the editor is open redraws it at the new size
+// and asks the host for that size; during a press it waits for the press to
+// end. Changing it at every idle leaves nothing behind.
+TEST_F(EditorPanelTest, AScaleChangedWhileOpenResizesTheEditor) {
+    PanelOf<5> editor;
+    ScriptedWindow* window = editor.openPainted(hostWindow());
+    hostLog = HostLog{};
+    editor.setScale(2.0f);
+    EXPECT_EQ(hostLog.sizeRequests, (std::vector<std::pair<std::int32_t, std::int32_t>>{{386, 542}}));
+    EXPECT_EQ(editor.size(), (toolkit::Size{386, 542}));
+    EXPECT_EQ(window->screen().width(), 386);
+    EXPECT_EQ(boundsOf(window->screen(), Rect{0, 0, 386, 542}, kHandlePixel).bottom, 2 * (157 + 12));
+
+    // A host that rescales from its idle call during a drag.
+    hostLog = HostLog{};
+    ScriptedPlatform::instance().millisecondsPerPoll = 60;
+    hostLog.duringIdle = [](AEffect* effect) {
+        effect->dispatcher(effect, vst2::effVendorSpecific, vst2::kScaleVendorIndex, vst2::kSetContentScaleFactor,
+                           nullptr, 1.5f);
+    };
+    window->press({{{50, 330}, toolkit::buttons::left}, {{50, 300}, toolkit::buttons::left},
+                   {{50, 280}, toolkit::buttons::left}});
+    EXPECT_GT(hostLog.automations.size(), 0u);
+    EXPECT_TRUE(hostLog.sizeRequests.empty()) << "not during the press";
+    hostLog.duringIdle = nullptr;
+    editor.dispatch(vst2::effEditIdle);
+    EXPECT_EQ(hostLog.sizeRequests, (std::vector<std::pair<std::int32_t, std::int32_t>>{{290, 407}}));
+    EXPECT_EQ(window->screen().width(), 290);
+
+    editor.dispatch(vst2::effEditClose);
+    editor.openPainted(hostWindow());
+    editor.dispatch(vst2::effEditClose);
+    const std::size_t live = testing_support::liveAllocations();
+    window = editor.openPainted(hostWindow());
+    for (int idle = 0; idle < 60; ++idle) {
+        editor.setScale(idle % 3 == 0 ? 4.0f : idle % 3 == 1 ? 1.0f : 2.5f);
+        editor.dispatch(vst2::effEditIdle);
+    }
+    EXPECT_EQ(window->screen().width(), 193 * 5 / 2 + 1);  // 482.5 rounds up
+    editor.dispatch(vst2::effEditClose);
+    EXPECT_EQ(testing_support::liveAllocations(), live);
+}
+
+// The system's scale is asked for only when an editor is about to show, and
+// the host's scale wins over it from then on.
+TEST_F(EditorPanelTest, TheSystemsScaleAppliesUntilTheHostGivesOne) {
+    ScriptedPlatform::instance().systemScale = 1.5;
+    std::vector<std::unique_ptr<PanelOf<5>>> editors;
+    for (int i = 0; i < 100; ++i) editors.push_back(std::make_unique<PanelOf<5>>());
+    EXPECT_EQ(ScriptedPlatform::instance().scaleLookups, 0);
+    PanelOf<5>& editor = *editors.back();
+    EXPECT_EQ(editor.size(), (toolkit::Size{290, 407}));
+    ScriptedWindow* window = editor.openPainted(hostWindow());
+    EXPECT_EQ(window->screen().width(), 290);
+    hostLog = HostLog{};
+    window->changeScale(2.0);  // the window moved to another monitor
+    EXPECT_EQ(window->screen().width(), 386);
+    EXPECT_EQ(hostLog.sizeRequests.size(), 1u);
+
+    editor.setScale(1.0f);
+    const int lookups = ScriptedPlatform::instance().scaleLookups;
+    window->changeScale(3.0);
+    EXPECT_EQ(window->screen().width(), 193) << "the host's scale stays";
+    editor.dispatch(vst2::effEditClose);
+    editor.openPainted(hostWindow());
+    EXPECT_EQ(editor.size(), (toolkit::Size{193, 271}));
+    EXPECT_EQ(ScriptedPlatform::instance().scaleLookups, lookups);
+}
+
+// Opening at a system scale other than the one the host was told about asks
+// the host for the editor's size.
+TEST_F(EditorPanelTest, AnOpenAtAnotherScaleThanAnsweredAsksForTheNewSize) {
+    PanelOf<5> editor;
+    EXPECT_EQ(editor.size(), (toolkit::Size{193, 271}));
+    ScriptedPlatform::instance().systemScale = 2.0;  // the host's window is on another screen
+    editor.openPainted(hostWindow());
+    EXPECT_EQ(hostLog.sizeRequests, (std::vector<std::pair<std::int32_t, std::int32_t>>{{386, 542}}));
 }
 
 TEST_F(EditorPanelTest, HostValuesReachTheScreenAtTheNextIdle) {

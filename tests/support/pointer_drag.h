@@ -1,4 +1,5 @@
-// A drag with the X server's own pointer (XTest), for tests of editors whose
+// A drag and clicks with the X server's own pointer (XTest). The drag is for
+// tests of editors whose
 // sliders track the pointer inside their press handling: pressed at (x, fromY)
 // on `display`, then moved to toY in steps of 10 pixels every 30 ms and
 // released 100 ms later from a second connection, on a thread of its own,
@@ -40,6 +41,17 @@ inline std::thread startPointerDrag(Display* display, int x, int fromY, int toY)
         XTestFakeButtonEvent(other, Button1, False, 0);
         XCloseDisplay(other);
     });
+}
+
+// Clicks `button` `clicks` times at (x, y) at once (4 and 5 are the wheel's
+// notches; two clicks of button 1 are a double-click).
+inline void clickPointer(Display* display, int x, int y, unsigned button, int clicks) {
+    XTestFakeMotionEvent(display, -1, x, y, 0);
+    for (int click = 0; click < clicks; ++click) {
+        XTestFakeButtonEvent(display, button, True, 0);
+        XTestFakeButtonEvent(display, button, False, 0);
+    }
+    XSync(display, False);
 }
 
 }  // namespace testing_support

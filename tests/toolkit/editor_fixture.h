@@ -57,6 +57,7 @@ struct HostLog {
     };
     std::vector<Automation> automations;
     std::string gestures;  // 'b' begin edit, 'a' automate, 'e' end edit, in order
+    std::vector<std::pair<std::int32_t, std::int32_t>> sizeRequests;  // audioMasterSizeWindow: width, height
     int idles = 0;
     void (*duringIdle)(AEffect* effect) = nullptr;  // what the host does when idling
 };
@@ -64,7 +65,7 @@ struct HostLog {
 inline HostLog hostLog;
 
 inline vst2::IntPtr VST2_CALLBACK recordingHost(AEffect* effect, std::int32_t opcode, std::int32_t index,
-                                                vst2::IntPtr, void*, float value) {
+                                                vst2::IntPtr size, void*, float value) {
     switch (opcode) {
         case vst2::audioMasterVersion: return 2400;
         case vst2::audioMasterAutomate:
@@ -73,6 +74,9 @@ inline vst2::IntPtr VST2_CALLBACK recordingHost(AEffect* effect, std::int32_t op
             return 0;
         case vst2::audioMasterBeginEdit: hostLog.gestures += 'b'; return 0;
         case vst2::audioMasterEndEdit: hostLog.gestures += 'e'; return 0;
+        case vst2::audioMasterSizeWindow:
+            hostLog.sizeRequests.emplace_back(index, static_cast<std::int32_t>(size));
+            return 1;
         case vst2::audioMasterIdle:
             hostLog.idles += 1;
             if (hostLog.duringIdle != nullptr) hostLog.duringIdle(effect);
@@ -86,6 +90,8 @@ template <int N>
 class StoringEffect : public testing_support::StoringEffect<N> {
 public:
     StoringEffect() : testing_support::StoringEffect<N>(recordingHost) {}
+    // As an effect's constructor sets a parameter's value as loaded.
+    void load(int index, float value) { this->setInitialParam(index, value); }
 };
 
 // Fresh scripted platform with the suite's pictures for each test.

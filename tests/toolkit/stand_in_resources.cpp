@@ -47,4 +47,7 @@ Size bitmapResourceSize(std::int32_t id) {
     return picture != nullptr ? Size{picture->width(), picture->height()} : Size{};
 }
 
+// The stand-ins have no packed pictures: other scales enlarge the 100 % ones.
+std::span<const unsigned char> pictureData(std::int32_t) { return {}; }
+
 }  // namespace toolkit

@@ -29,7 +29,7 @@ constexpr double kRange = 147.0;  // handle rows between the two ends of the tra
 // The first slider of a five-parameter panel: window columns 18..34, handle
 // columns 19..32, handle top at row 10 for value 1 and row 157 for value 0.
 class SliderTest : public ScriptedTest {
-protected:
+public:
     void openPainted(float value) {
         effect.setParameter(0, value);
         ASSERT_EQ(panel->open(hostWindow()), 1);
@@ -39,11 +39,13 @@ protected:
     }
     float value() { return effect.getParameter(0); }
 
+protected:
     void SetUp() override {
         ScriptedTest::SetUp();
         panel = new panel::EditorPanel(effect);  // the effect owns it; made after the pictures
     }
 
+public:
     StoringEffect<5> effect;
     panel::EditorPanel* panel = nullptr;
     ScriptedWindow* window = nullptr;
@@ -152,6 +154,87 @@ TEST_F(SliderTest, DragReportsEachChangeOnceAndPumpsIdleEvery50Milliseconds) {
     EXPECT_EQ(hostLog.idles, 6);  // 300 ms of polling
     // The read-out was redrawn by the idle during the drag, not after it.
     EXPECT_EQ(panel->getReadout(0)->getOldValue(), value());
+}
+
+// Wheel notches over a slider move it a hundredth each (Shift: a thousandth);
+// a burst of them is one gesture, which ends when the wheel rests, when
+// another gesture starts or when the editor closes.
+TEST_F(SliderTest, EachBurstOfWheelNotchesIsOneGesture) {
+    auto& clock = ScriptedPlatform::instance().clock;
+    openPainted(0.5f);
+    hostLog = HostLog{};
+    EXPECT_TRUE(window->wheel({25, 40}, 1));
+    clock += 100;
+    EXPECT_TRUE(window->wheel({20, 150}, 2));
+    clock += 100;
+    panel->idle();  // resting 100 ms is no end yet
+    EXPECT_TRUE(window->wheel({25, 40}, -1, shift));
+    EXPECT_FLOAT_EQ(value(), 0.5f + 0.03f - 0.001f);
+    clock += toolkit::EditorWindow::kWheelBurstEndMs;
+    panel->idle();
+    EXPECT_EQ(hostLog.gestures, "baaae");
+    EXPECT_EQ(hostLog.automations.back().value, value());
+    panel->close();
+
+    struct Case {
+        const char* name;
+        void (*then)(SliderTest&);
+        const char* gestures;  // after one notch on slider 0
+    };
+    const Case cases[] = {
+        {"the wheel rests", [](SliderTest& t) { ScriptedPlatform::instance().clock += 300; t.panel->idle(); }, "bae"},
+        {"a press elsewhere", [](SliderTest& t) { t.window->press({{{5, 5}, left}}); }, "bae"},
+        {"notches over another slider", [](SliderTest& t) { t.window->wheel({60, 40}, 1); }, "baeba"},
+        {"a double-click", [](SliderTest& t) { t.window->doubleClick({{{33, 40}, left}}); }, "baebae"},
+        {"the editor closes", [](SliderTest& t) { t.panel->close(); }, "bae"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openPainted(0.5f);
+        hostLog = HostLog{};
+        window->wheel({25, 40}, 1);
+        c.then(*this);
+        EXPECT_EQ(hostLog.gestures, c.gestures);
+        panel->close();
+    }
+
+    // At the end of the range the notches are used up without a gesture; off
+    // the sliders they are left to the host.
+    openPainted(1.0f);
+    hostLog = HostLog{};
+    EXPECT_TRUE(window->wheel({25, 40}, 3));
+    EXPECT_FALSE(window->wheel({5, 5}, 3));
+    EXPECT_EQ(hostLog.gestures, "");
+    EXPECT_EQ(value(), 1.0f);
+}
+
+// A double-click anywhere on a slider puts back the value as loaded, in one
+// gesture; with Alt it is the Alt-press (0.5); off the sliders nothing.
+TEST_F(SliderTest, DoubleClickPutsBackTheValueAsLoaded) {
+    effect.load(0, 0.25f);
+    struct Case {
+        const char* name;
+        float start;
+        PointerState click;
+        float final;
+        const char* gestures;
+    };
+    const Case cases[] = {
+        {"beside the handle", 0.8f, {{33, 40}, left}, 0.25f, "bae"},
+        {"on the track's foot", 0.0f, {{20, 169}, left}, 0.25f, "bae"},
+        {"already there", 0.25f, {{33, 40}, left}, 0.25f, "be"},
+        {"with Alt", 0.8f, {{33, 40}, left | alt}, 0.5f, "bae"},
+        {"off the sliders", 0.8f, {{5, 5}, left}, 0.8f, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openPainted(c.start);
+        hostLog = HostLog{};
+        window->doubleClick({c.click});
+        EXPECT_FLOAT_EQ(value(), c.final);
+        EXPECT_EQ(hostLog.gestures, c.gestures);
+        panel->close();
+    }
 }
 
 TEST_F(SliderTest, PumpIdleRunsAtMostOncePer50Milliseconds) {

@@ -3,8 +3,9 @@
 // What a host reads (parameters, programs, buses, latency), the saved state
 // and hostile streams, bad input, processing without allocation and from
 // another thread, the bypass, and the editor through IPlugView in a host
-// window on a private Xvfb (a drag, the view closed during one, and many
-// open/close cycles that leave nothing behind).
+// window on a private Xvfb (a drag, a wheel burst and a double-click, the
+// host's content scale, the view closed during a drag, and many open/close
+// cycles that leave nothing behind).
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
 
@@ -558,6 +559,77 @@ TEST(Vst3Editor, ADragGivesBeginPerformEnd) {
     for (const auto& edit : edits) EXPECT_EQ(edit.index, 1);
     EXPECT_GT(edits[edits.size() - 2].value, 0.5);
     EXPECT_EQ(plugin->getParameter(1), static_cast<float>(edits[edits.size() - 2].value));
+}
+
+// A burst of wheel notches and a double-click reach the component handler as
+// one gesture each: begin, the values, end.
+TEST(Vst3Editor, AWheelBurstAndADoubleClickAreOneGestureEach) {
+    auto plugin = loadVst3("Tellimor");
+    ASSERT_NE(plugin, nullptr);
+    std::string error;
+    auto session = host::EditorSession::open(*plugin, "wheel", error);
+    ASSERT_NE(session, nullptr) << error;
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    if (!testing_support::serverHasXTest(display)) GTEST_SKIP() << "the X server has no XTest";
+    session->idleFor(300);
+    using Kind = host::Vst3Plugin::Edit::Kind;
+    const auto kinds = [&](std::size_t from) {
+        std::vector<Kind> seen;
+        for (std::size_t i = from; i < plugin->edits().size(); ++i) seen.push_back(plugin->edits()[i].kind);
+        return seen;
+    };
+    testing_support::clickPointer(display, 18 + 34 + 8, 40, 4, 3);  // three notches up on the second slider
+    session->idleFor(600);  // the wheel rests
+    EXPECT_EQ(kinds(0), (std::vector<Kind>{Kind::begin, Kind::perform, Kind::perform, Kind::perform, Kind::end}));
+    const std::size_t before = plugin->edits().size();
+    testing_support::clickPointer(display, 18 + 34 + 8, 40, Button1, 2);
+    session->idleFor(300);
+    EXPECT_EQ(kinds(before), (std::vector<Kind>{Kind::begin, Kind::perform, Kind::end}));
+    EXPECT_EQ(plugin->getParameter(1), 0.0f) << "Tellimor's value as loaded";
+    for (const auto& edit : plugin->edits()) EXPECT_EQ(edit.index, 1);
+    XCloseDisplay(display);
+}
+
+// The host's content scale sizes the view, before it is attached and while
+// it is: the view then asks its frame for the new size. Any float gives a
+// size from 100 % to 400 %.
+TEST(Vst3Editor, FollowsTheHostsContentScale) {
+    Instance plugin("Tellimor");
+    ASSERT_TRUE(plugin.ok());
+    hardening::ParentWindow parent;
+    ASSERT_TRUE(parent.ok());
+    host::ViewFrame frame;
+    std::vector<std::pair<int32, int32>> resizes;
+    frame.onResize = [&](int32 width, int32 height) {
+        resizes.emplace_back(width, height);
+        return true;
+    };
+    IPlugView* view = plugin.controller->createView(kEditorViewType);
+    ASSERT_NE(view, nullptr);
+    auto* scaling = queried<IPlugViewContentScaleSupport>(view);
+    ASSERT_NE(scaling, nullptr);
+    const auto size = [&] {
+        ViewRect rect{};
+        view->getSize(&rect);
+        return std::pair<int32, int32>{rect.right - rect.left, rect.bottom - rect.top};
+    };
+    EXPECT_EQ(scaling->setContentScaleFactor(2.0f), kResultTrue);
+    EXPECT_EQ(size(), (std::pair<int32, int32>{386, 542}));
+    view->setFrame(&frame);
+    ASSERT_EQ(view->attached(parent.handle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+    EXPECT_TRUE(resizes.empty());
+    const std::pair<float, std::pair<int32, int32>> whileAttached[] = {
+        {1.5f, {290, 407}}, {std::numeric_limits<float>::quiet_NaN(), {193, 271}}, {1000.0f, {772, 1084}}};
+    for (const auto& [factor, expected] : whileAttached) {
+        EXPECT_EQ(scaling->setContentScaleFactor(factor), kResultTrue);
+        ASSERT_FALSE(resizes.empty());
+        EXPECT_EQ(resizes.back(), expected) << factor;
+        EXPECT_EQ(size(), expected) << factor;
+    }
+    view->removed();
+    scaling->release();
+    view->release();
 }
 
 // A host that closes the view from its edit callback, in the middle of the

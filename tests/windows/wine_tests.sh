@@ -3,7 +3,7 @@
 # each DLL's (and CLAP library's) export and import tables, its record,
 # parameters and programs, a render of the demo signal through every program
 # (and through one preset of each CLAP library), sample for sample, and the
-# editor's picture, pixel for pixel; two editors in one process (window
+# editor's picture, pixel for pixel, at 100 % and at 200 %; two editors in one process (window
 # classes, a drag reported to the host, two instances sharing pictures) and
 # vsthost edit through the bridge; a third-party style plug-in that leans on
 # the host's answers, as a DLL and as a Linux library; the VST 3 bundles (their
@@ -14,6 +14,8 @@
 # usage: wine_tests.sh VSTHOST LINUX_PLUGIN_DIR WIN32_BUILD_DIR WIN64_BUILD_DIR WORK_DIR LINUX_TEST_PLUGIN_DIR
 # Wine runs in WORK_DIR/wineprefix (made on first use) unless WINEPREFIX is set.
 set -uo pipefail
+# Editors draw at 100 % unless a test gives a scale: not at the desktop's.
+unset GDK_SCALE
 
 if (($# != 6)); then
     sed -n '2,14p' "$0" >&2
@@ -254,6 +256,49 @@ for plugin in "${plugins[@]}"; do
     fi
     rm -f "$linux_shot"
 done
+
+# Passes when the Linux library's editor (screenshot options $3) and the
+# Windows one's (options $5) show the same picture, pixel for pixel.
+# usage: same_editor_picture LABEL LINUX_PLUGIN "LINUX_OPTIONS" WINDOWS_PLUGIN "WINDOWS_OPTIONS"
+same_editor_picture() {
+    local label=$1 linux_shot="$work/linux-shot.png" shot="$work/windows-shot.png" output
+    # shellcheck disable=SC2086 # the options are words
+    if ! output=$("$vsthost" screenshot $3 "$2" "$linux_shot" 2>&1); then
+        failed "$label: Linux screenshot" "$output"
+    elif ! output=$("$vsthost" screenshot $5 "$4" "$shot" 2>&1); then
+        failed "$label: screenshot" "$output"
+    elif ! cmp -s "$linux_shot" "$shot"; then
+        cp "$linux_shot" "$work/$label-linux.png"
+        cp "$shot" "$work/$label-windows.png"
+        failed "$label: same editor picture as Linux" "see $work/$label-*.png"
+    else
+        pass "$label: same editor picture as Linux ($(od -An -tu4 --endian=big -j16 -N8 "$shot" | xargs))"
+    fi
+    rm -f "$linux_shot" "$shot"
+}
+
+echo "== an editor told to draw at 200 % under Wine shows the Linux editor's picture at 200 %"
+declare -A scaled_pair=([32]="Tellimor Ambrelic" [64]="Orvethil Quorvane")
+for width in 32 64; do
+    for plugin in ${scaled_pair[$width]}; do
+        same_editor_picture "$width-bit-$plugin-at-200" "$linux_plugins/$plugin.so" "-P 1 --scale 2" \
+            "${build[$width]}/plugins/$plugin.dll" "-P 1 --scale 2"
+    done
+    # A VST 3 bundle's editor, told its scale through IPlugViewContentScaleSupport.
+    plugin=${scaled_pair[$width]%% *}
+    same_editor_picture "$width-bit-$plugin.vst3-at-200" "$linux_plugins/$plugin.so" "-P 1 --scale 2" \
+        "${build[$width]}/vst3/$plugin.vst3" "-P 1 --scale 2"
+    # A CLAP library's editor, told its scale through the gui's set_scale.
+    plugin=${scaled_pair[$width]##* }
+    same_editor_picture "$width-bit-$plugin.clap-at-200" "$linux_plugins/$plugin.so" "-P 1 --scale 2" \
+        "${build[$width]}/clap/$plugin.clap" "-P 1 --scale 2"
+done
+
+echo "== without a scale from the host, the editor under Wine follows the system's DPI (144: 150 %)"
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+same_editor_picture "64-bit-Hollistra-at-144-dpi" "$linux_plugins/Hollistra.so" "-P 1 --scale 1.5" \
+    "${build[64]}/plugins/Hollistra.dll" "-P 1"
+wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1
 
 echo "== a third-party style editor idles and resizes itself while it opens, as under Linux"
 # Width and height of a PNG picture, from its header.

@@ -1,5 +1,5 @@
-// Bitmap resources of a Linux plug-in library: the .bmp files that the
-// library's generated table links in, decoded on request.
+// Bitmap resources of a Linux plug-in library: the .bmp files and packed
+// pictures that the library's generated table links in, decoded on request.
 #include "resources/embedded_bitmaps.h"
 #include "toolkit/bitmap_resources.h"
 #include "toolkit/platform/bmp_decoder.h"
@@ -28,6 +28,12 @@ bool loadBitmapResource(std::int32_t id, SoftwareRaster& image) {
 Size bitmapResourceSize(std::int32_t id) {
     const auto* bitmap = findBitmap(id);
     return bitmap != nullptr ? bmpSize({bitmap->data, bitmap->size}) : Size{};
+}
+
+std::span<const unsigned char> pictureData(std::int32_t id) {
+    const auto* bitmap = findBitmap(id);
+    return bitmap != nullptr ? std::span<const unsigned char>(bitmap->data, bitmap->size)
+                             : std::span<const unsigned char>();
 }
 
 }  // namespace toolkit

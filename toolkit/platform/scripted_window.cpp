@@ -82,6 +82,21 @@ void ScriptedWindow::press(const std::vector<PointerState>& path) {
     events.windowPressed(path[0].position, right ? MouseButton::right : MouseButton::left);
 }
 
+bool ScriptedWindow::resize(std::int32_t width, std::int32_t height) {
+    if (ScriptedPlatform::instance().refuseResizes) return false;
+    SoftwareRaster resized(width, height);
+    resized.copyFrom(shown, Rect{0, 0, width, height}, Point{});
+    shown = std::move(resized);
+    return true;
+}
+
+void ScriptedWindow::doubleClick(const std::vector<PointerState>& path) {
+    ScriptedPlatform& platform = ScriptedPlatform::instance();
+    platform.pointerPath = path;
+    platform.pointerStep = 0;
+    if (!path.empty()) events.windowDoubleClicked(path[0].position);
+}
+
 void ScriptedWindow::destroy() {
     if (gone) return;
     gone = true;
@@ -97,5 +112,11 @@ std::unique_ptr<PlatformWindow> createPlatformWindow(void* parent, std::int32_t 
 }
 
 std::uint32_t tickCount() { return scripted::ScriptedPlatform::instance().clock; }
+
+double systemScaleFactor(void*) {
+    scripted::ScriptedPlatform& platform = scripted::ScriptedPlatform::instance();
+    platform.scaleLookups += 1;
+    return platform.systemScale;
+}
 
 }  // namespace toolkit

@@ -28,12 +28,23 @@ public:
     std::int32_t pointerButtons() override;
     // The window itself stands for its native handle.
     void* nativeHandle() const override { return const_cast<ScriptedWindow*>(this); }
+    // What was shown stays in the top-left corner.
+    bool resize(std::int32_t width, std::int32_t height) override;
 
     // A press at `path[0]` (which must hold the left or right button); the
     // toolkit's polls then walk through the rest of `path`, one state per
     // position poll, and find every button released after its end.
     void press(const std::vector<PointerState>& path);
     void paint() { events.windowNeedsPaint(); }
+    // A double-click at `path[0]` (the second press), then polls as for `press`.
+    void doubleClick(const std::vector<PointerState>& path);
+    // Wheel notches at `where` with `modifiers` held; answers whether the
+    // editor used them.
+    bool wheel(Point where, std::int32_t notches, std::int32_t modifiers = 0) {
+        return events.windowWheel(where, notches, modifiers);
+    }
+    // The screen's scale changed under the window.
+    void changeScale(double factor) { events.windowScaleChanged(factor); }
     // The window system destroys the window under the toolkit.
     void destroy();
     // Events delivered only by the next dispatchPendingEvents.
@@ -68,6 +79,9 @@ struct ScriptedPlatform {
     void reset();
 
     bool refuseWindows = false;
+    bool refuseResizes = false;
+    double systemScale = 0.0;  // what systemScaleFactor answers
+    int scaleLookups = 0;
     std::uint32_t clock = 0;
     std::uint32_t millisecondsPerPoll = 0;  // the clock advances on every position poll
     std::vector<ScriptedWindow*> windows;              // live windows, oldest first

@@ -1,7 +1,8 @@
 // Bitmap resources on Windows: the pictures are resources of the plug-in
 // library (compiled in by windres), loaded by id from its module and read
 // back as 32-bit pixels into the software raster. Their sizes are read from
-// the resource data in place, which the module maps and nothing copies.
+// the resource data in place, which the module maps and nothing copies; the
+// packed pictures of the other scales are data resources read in place too.
 #include <windows.h>
 
 #include <cstdint>
@@ -93,6 +94,15 @@ Size bitmapResourceSize(std::int32_t id) {
         size = {header.bcWidth, header.bcHeight};
     }
     return size.width > 0 && size.height > 0 ? size : Size{};
+}
+
+std::span<const unsigned char> pictureData(std::int32_t id) {
+    HRSRC found = FindResourceA(pluginModule(), MAKEINTRESOURCEA(resourceNumber(id)), MAKEINTRESOURCEA(10));  // RT_RCDATA
+    if (found == nullptr) return {};
+    HGLOBAL data = LoadResource(pluginModule(), found);
+    const void* bytes = data != nullptr ? LockResource(data) : nullptr;
+    if (bytes == nullptr) return {};
+    return {static_cast<const unsigned char*>(bytes), static_cast<std::size_t>(SizeofResource(pluginModule(), found))};
 }
 
 SharedPicturesLock::SharedPicturesLock() { AcquireSRWLockExclusive(&sharedPicturesLock); }

@@ -1,7 +1,9 @@
 // The window interface on Win32. Each plug-in library registers a window
 // class of its own, named "Plugin%08x" from its module handle, so two plug-ins
 // in one host never share a window procedure. Messages arrive through the
-// host's message loop on its interface thread.
+// host's message loop on its interface thread. The window takes the DPI
+// awareness of the host's thread as it is: in a host that is aware per
+// monitor, it follows its monitor's DPI and hears when it changes.
 #include <windows.h>
 
 #include <algorithm>
@@ -41,7 +43,8 @@ bool acquireWindowClass() {
         std::snprintf(className, sizeof className, "Plugin%08llx",
                       static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(pluginModule())));
         WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = windowProcedure;  // no style bits: no double-click messages
+        windowClass.style = CS_DBLCLKS;  // a second click soon after the first comes as a double-click
+        windowClass.lpfnWndProc = windowProcedure;
         windowClass.hInstance = pluginModule();
         windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
         windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
@@ -62,20 +65,43 @@ void releaseWindowClass() {
 // in the system settings the primary (left) button is the physical right one.
 bool held(int key) { return (static_cast<unsigned short>(GetAsyncKeyState(key)) & 0x8000u) != 0; }
 
+// Sent to child windows after their top-level window's DPI changed
+// (Windows 10 1703 and later); not named by older headers.
+constexpr UINT kDpiChangedAfterParent = 0x02E3;
+constexpr double kStandardDpi = 96.0;
+
+// A function of user32 that older Windows lacks, looked up at run time.
+template <class Function>
+Function user32Function(const char* name) {
+    HMODULE user32 = GetModuleHandleA("user32.dll");
+    return user32 != nullptr ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(user32, name)))
+                             : nullptr;
+}
+
+// The DPI `window` is shown at (its monitor's in a host aware per monitor,
+// the system's otherwise), or that of the primary screen without one.
+UINT dpiOf(HWND window) {
+    using DpiForWindow = UINT(WINAPI*)(HWND);
+    if (window != nullptr) {
+        if (const auto dpiForWindow = user32Function<DpiForWindow>("GetDpiForWindow")) return dpiForWindow(window);
+    }
+    HDC screen = GetDC(nullptr);
+    if (screen == nullptr) return 0;
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : 0;
+}
+
+// A client position from the two signed 16-bit halves of a message's lParam.
+Point positionOf(LPARAM lParam) {
+    return {static_cast<std::int16_t>(LOWORD(lParam)), static_cast<std::int16_t>(HIWORD(lParam))};
+}
+
 class Win32Window final : public PlatformWindow {
 public:
     Win32Window(HWND handle, std::int32_t width, std::int32_t height, WindowEvents& listener)
         : window(handle), events(listener), columns(width), rows(height) {
-        BITMAPINFO format{};
-        format.bmiHeader.biSize = sizeof format.bmiHeader;
-        format.bmiHeader.biWidth = width;
-        format.bmiHeader.biHeight = -height;  // rows top to bottom, like the raster
-        format.bmiHeader.biPlanes = 1;
-        format.bmiHeader.biBitCount = 32;  // little-endian 0x00RRGGBB, the raster's own words
-        format.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        surface = CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
-        surfacePixels = static_cast<std::uint32_t*>(bits);
+        makeSurface();
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
 
@@ -121,6 +147,17 @@ public:
     void dispatchPendingEvents() override {}
     void* nativeHandle() const override { return window; }
 
+    bool resize(std::int32_t width, std::int32_t height) override {
+        if (windowGone || width <= 0 || height <= 0) return false;
+        if (SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE) == 0)
+            return false;
+        if (surface != nullptr) DeleteObject(surface);
+        columns = width;
+        rows = height;
+        makeSurface();
+        return surface != nullptr;
+    }
+
     Point pointerPosition() override {
         POINT where{};
         GetCursorPos(&where);
@@ -140,14 +177,31 @@ public:
         return bits;
     }
 
-    void handle(UINT message, LPARAM lParam) {
+    // True when the message was handled and the system must not pass it on.
+    bool handle(UINT message, WPARAM wParam, LPARAM lParam) {
         switch (message) {
             case WM_LBUTTONDOWN:
             case WM_RBUTTONDOWN:
-                // The position's two 16-bit halves, read unsigned.
-                events.windowPressed({static_cast<std::int32_t>(LOWORD(lParam)),
-                                      static_cast<std::int32_t>(HIWORD(lParam))},
+                events.windowPressed(positionOf(lParam),
                                      message == WM_LBUTTONDOWN ? MouseButton::left : MouseButton::right);
+                break;
+            case WM_LBUTTONDBLCLK: events.windowDoubleClicked(positionOf(lParam)); break;
+            case WM_MOUSEWHEEL: {
+                // A wheel with finer steps sends parts of a notch: they add up.
+                wheelTurn += static_cast<std::int16_t>(HIWORD(wParam));
+                const std::int32_t notches = wheelTurn / WHEEL_DELTA;
+                wheelTurn %= WHEEL_DELTA;
+                if (notches == 0) return true;
+                POINT where{static_cast<std::int16_t>(LOWORD(lParam)), static_cast<std::int16_t>(HIWORD(lParam))};
+                ScreenToClient(window, &where);  // the message gives the position on the screen
+                std::int32_t modifiers = 0;
+                if ((LOWORD(wParam) & MK_SHIFT) != 0) modifiers |= buttons::shift;
+                if ((LOWORD(wParam) & MK_CONTROL) != 0) modifiers |= buttons::control;
+                if (GetKeyState(VK_MENU) < 0) modifiers |= buttons::alt;
+                return events.windowWheel({where.x, where.y}, notches, modifiers);
+            }
+            case kDpiChangedAfterParent:
+                if (const UINT dpi = dpiOf(window); dpi > 0) events.windowScaleChanged(dpi / kStandardDpi);
                 break;
             case WM_PAINT: {
                 if (GetUpdateRect(window, nullptr, FALSE) == 0) break;
@@ -165,9 +219,24 @@ public:
                 break;
             default: break;
         }
+        return false;
     }
 
 private:
+    // The bitmap the raster is copied into before it goes to the window.
+    void makeSurface() {
+        BITMAPINFO format{};
+        format.bmiHeader.biSize = sizeof format.bmiHeader;
+        format.bmiHeader.biWidth = columns;
+        format.bmiHeader.biHeight = -rows;  // rows top to bottom, like the raster
+        format.bmiHeader.biPlanes = 1;
+        format.bmiHeader.biBitCount = 32;  // little-endian 0x00RRGGBB, the raster's own words
+        format.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        surface = CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+        surfacePixels = surface != nullptr ? static_cast<std::uint32_t*>(bits) : nullptr;
+    }
+
     HWND window;
     WindowEvents& events;
     std::int32_t columns;
@@ -175,12 +244,13 @@ private:
     HBITMAP surface = nullptr;
     std::uint32_t* surfacePixels = nullptr;
     HDC paintSurface = nullptr;
+    std::int32_t wheelTurn = 0;  // of a notch not yet complete, in the system's units
     bool windowGone = false;
 };
 
 LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (auto* owner = reinterpret_cast<Win32Window*>(GetWindowLongPtrA(window, GWLP_USERDATA))) {
-        owner->handle(message, lParam);
+        if (owner->handle(message, wParam, lParam)) return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -207,5 +277,10 @@ std::unique_ptr<PlatformWindow> createPlatformWindow(void* parent, std::int32_t 
 }
 
 std::uint32_t tickCount() { return GetTickCount(); }
+
+double systemScaleFactor(void* parentWindow) {
+    const UINT dpi = dpiOf(static_cast<HWND>(parentWindow));
+    return dpi > 0 ? dpi / kStandardDpi : 0.0;
+}
 
 }  // namespace toolkit

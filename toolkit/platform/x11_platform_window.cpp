@@ -2,14 +2,20 @@
 // as the parent; each editor window opens a display connection of its own, so
 // two plug-ins (or two instances of one) in one host share no window state,
 // and the editor drains its own events when the host calls effEditIdle.
+// Buttons 4 and 5 are the wheel's notches; a second press of button 1 soon
+// after the first and near it is a double-click.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "toolkit/platform/x11_error_trap.h"
@@ -37,9 +43,25 @@ std::uint32_t placeChannel(std::uint32_t channel, int shift, unsigned long mask)
     return placed & static_cast<std::uint32_t>(mask);
 }
 
+// X has no double-click setting of its own: these are the desktops' usual
+// interval and distance.
+constexpr Time kDoubleClickMs = 400;
+constexpr int kDoubleClickDistance = 4;
+constexpr unsigned int kWheelUp = 4;
+constexpr unsigned int kWheelDown = 5;
+
+// The modifier keys of an event's state as toolkit::buttons bits.
+std::int32_t modifiersOf(unsigned int state) {
+    std::int32_t bits = 0;
+    if ((state & ShiftMask) != 0) bits |= buttons::shift;
+    if ((state & ControlMask) != 0) bits |= buttons::control;
+    if ((state & Mod1Mask) != 0) bits |= buttons::alt;
+    return bits;
+}
+
 class X11Window final : public PlatformWindow {
 public:
-    X11Window(Display* connection, Window child, Colormap ownColormap, Visual* visual, int depth,
+    X11Window(Display* connection, Window child, Colormap ownColormap, Visual* windowVisual, int windowDepth,
               std::int32_t width, std::int32_t height, WindowEvents& listener)
         : display(connection),
           window(child),
@@ -47,38 +69,17 @@ public:
           events(listener),
           columns(width),
           rows(height),
-          redMask(visual->red_mask),
-          greenMask(visual->green_mask),
-          blueMask(visual->blue_mask),
-          shifts{shiftFor(visual->red_mask), shiftFor(visual->green_mask), shiftFor(visual->blue_mask)},
+          visual(windowVisual),
+          depth(windowDepth),
+          redMask(windowVisual->red_mask),
+          greenMask(windowVisual->green_mask),
+          blueMask(windowVisual->blue_mask),
+          shifts{shiftFor(windowVisual->red_mask), shiftFor(windowVisual->green_mask), shiftFor(windowVisual->blue_mask)},
           // A 32-bit visual's remaining bits are alpha: opaque, or a compositor shows nothing.
-          opaqueBits(depth == 32 ? ~static_cast<std::uint32_t>(visual->red_mask | visual->green_mask |
-                                                               visual->blue_mask)
-                                 : 0u),
-          pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
-        // The image borrows `pixels`; its data pointer is cleared before
-        // XDestroyImage so Xlib never frees memory it does not own.
-        image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0,
-                             reinterpret_cast<char*>(pixels.data()), static_cast<unsigned>(width),
-                             static_cast<unsigned>(height), 32, width * 4);
-        if (image != nullptr) {
-            if (image->bits_per_pixel == 32 && image->bytes_per_line == width * 4) {
-                // Our words are in this machine's byte order; Xlib swaps for the server if needed.
-                image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-                directWords = true;
-            } else {
-                // Another pixel size: Xlib needs storage of its own layout, filled through XPutPixel.
-                image->data = nullptr;
-                XDestroyImage(image);
-                image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
-                                     static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
-                if (image != nullptr) {
-                    foreignLayout.resize(static_cast<std::size_t>(image->bytes_per_line) *
-                                         static_cast<std::size_t>(height));
-                    image->data = foreignLayout.data();
-                }
-            }
-        }
+          opaqueBits(windowDepth == 32 ? ~static_cast<std::uint32_t>(windowVisual->red_mask | windowVisual->green_mask |
+                                                                     windowVisual->blue_mask)
+                                       : 0u) {
+        makeImage();
         gc = XCreateGC(display, window, 0, nullptr);
     }
 
@@ -91,10 +92,7 @@ public:
             if (colormap != None) XFreeColormap(display, colormap);
             trap.sync();
         }
-        if (image != nullptr) {
-            image->data = nullptr;
-            XDestroyImage(image);
-        }
+        dropImage();
         XCloseDisplay(display);
     }
 
@@ -144,13 +142,21 @@ public:
                     windowGone = true;
                     events.windowDestroyed();
                     return;
-                case ButtonPress:
-                    if (event.xbutton.button == Button1 || event.xbutton.button == Button3) {
-                        events.windowPressed({event.xbutton.x, event.xbutton.y},
-                                             event.xbutton.button == Button1 ? MouseButton::left
-                                                                             : MouseButton::right);
+                case ButtonPress: {
+                    const XButtonEvent& press = event.xbutton;
+                    const Point where{press.x, press.y};
+                    if (press.button == kWheelUp || press.button == kWheelDown) {
+                        events.windowWheel(where, press.button == kWheelUp ? 1 : -1, modifiersOf(press.state));
+                    } else if (press.button == Button1 && isDoubleClick(press)) {
+                        events.windowDoubleClicked(where);
+                    } else if (press.button == Button1) {
+                        events.windowPressed(where, MouseButton::left);
+                    } else if (press.button == Button3) {
+                        lastPress = XButtonEvent{};
+                        events.windowPressed(where, MouseButton::right);
                     }
                     break;
+                }
                 default: break;
             }
         }
@@ -162,7 +168,71 @@ public:
     void* nativeHandle() const override { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
     int eventDescriptor() const override { return ConnectionNumber(display); }
 
+    bool resize(std::int32_t width, std::int32_t height) override {
+        if (windowGone || width <= 0 || height <= 0) return false;
+        std::vector<std::uint32_t> resized;
+        try {
+            resized.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        dropImage();
+        columns = width;
+        rows = height;
+        pixels = std::move(resized);
+        makeImage();
+        X11ErrorTrap trap(display);
+        XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        return trap.sync() && image != nullptr;
+    }
+
 private:
+    // The image that carries `pixels` to the server, for the window's size.
+    void makeImage() {
+        foreignLayout.clear();
+        directWords = false;
+        if (pixels.size() != static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows))
+            pixels.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
+        // The image borrows `pixels`; its data pointer is cleared before
+        // XDestroyImage so Xlib never frees memory it does not own.
+        image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0,
+                             reinterpret_cast<char*>(pixels.data()), static_cast<unsigned>(columns),
+                             static_cast<unsigned>(rows), 32, columns * 4);
+        if (image == nullptr) return;
+        if (image->bits_per_pixel == 32 && image->bytes_per_line == columns * 4) {
+            // Our words are in this machine's byte order; Xlib swaps for the server if needed.
+            image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+            directWords = true;
+            return;
+        }
+        // Another pixel size: Xlib needs storage of its own layout, filled through XPutPixel.
+        image->data = nullptr;
+        XDestroyImage(image);
+        image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
+                             static_cast<unsigned>(columns), static_cast<unsigned>(rows), 32, 0);
+        if (image != nullptr) {
+            foreignLayout.resize(static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(rows));
+            image->data = foreignLayout.data();
+        }
+    }
+
+    void dropImage() {
+        if (image == nullptr) return;
+        image->data = nullptr;
+        XDestroyImage(image);
+        image = nullptr;
+    }
+
+    // A press of button 1 that follows the last one closely enough.
+    bool isDoubleClick(const XButtonEvent& press) {
+        const bool close = lastPress.time != 0 && press.time - lastPress.time <= kDoubleClickMs &&
+                           std::abs(press.x - lastPress.x) <= kDoubleClickDistance &&
+                           std::abs(press.y - lastPress.y) <= kDoubleClickDistance;
+        // The press after a double-click starts a new one.
+        lastPress = close ? XButtonEvent{} : press;
+        return close;
+    }
+
     struct PointerState {
         Point position;
         std::int32_t buttons = 0;
@@ -210,6 +280,9 @@ private:
     WindowEvents& events;
     std::int32_t columns;
     std::int32_t rows;
+    Visual* visual;
+    int depth;
+    XButtonEvent lastPress{};  // of button 1, for double-clicks
     unsigned long redMask, greenMask, blueMask;
     ChannelShifts shifts;
     std::uint32_t opaqueBits;
@@ -300,6 +373,51 @@ std::unique_ptr<PlatformWindow> createPlatformWindow(void* parent, std::int32_t 
         return nullptr;
     }
     return std::make_unique<X11Window>(display, child, colormap, visual, depth, width, height, events);
+}
+
+namespace {
+
+// The value of the Xft.dpi line of the server's resource string, or 0.
+double xftDpi(std::string_view resources) {
+    constexpr std::string_view kName = "Xft.dpi";
+    while (!resources.empty()) {
+        const std::size_t end = resources.find('\n');
+        std::string_view line = resources.substr(0, end);
+        resources = end == std::string_view::npos ? std::string_view() : resources.substr(end + 1);
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        std::string_view name = line.substr(0, colon);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+        if (name != kName) continue;
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        double dpi = 0.0;
+        const auto [rest, error] = std::from_chars(value.data(), value.data() + value.size(), dpi);
+        return error == std::errc() && std::isfinite(dpi) && dpi > 0.0 ? dpi : 0.0;
+    }
+    return 0.0;
+}
+
+}  // namespace
+
+double systemScaleFactor(void*) {
+    // Xft.dpi is what desktops set for their scale (96 is 100 %); the
+    // server hands it to every new connection.
+    constexpr double kStandardDpi = 96.0;
+    if (Display* display = XOpenDisplay(nullptr)) {
+        const char* resources = XResourceManagerString(display);
+        const double dpi = resources != nullptr ? xftDpi(resources) : 0.0;
+        XCloseDisplay(display);
+        if (dpi > 0.0) return dpi / kStandardDpi;
+    }
+    // GTK's own setting of a whole factor.
+    if (const char* gdkScale = std::getenv("GDK_SCALE")) {
+        const std::string_view text(gdkScale);
+        double factor = 0.0;
+        const auto [rest, error] = std::from_chars(text.data(), text.data() + text.size(), factor);
+        if (error == std::errc() && std::isfinite(factor) && factor > 0.0) return factor;
+    }
+    return 0.0;
 }
 
 std::uint32_t tickCount() {
