@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -374,7 +375,11 @@ BridgedPlugin::Answer BridgedPlugin::call(RequestKind kind, std::int32_t opcode,
     const AnswerHeader& header = answer.header;
     if (header.magic != kAnswerMagic || header.status > static_cast<std::uint32_t>(Status::failed) ||
         header.automationCount > kMaxAutomationEvents || header.blockBytes > kMaxBlockBytes) {
-        bridgeFailed("the bridge answered garbage");
+        // The header's first words say what answered: for a report of a fault that cannot be reproduced at will.
+        char words[96];
+        std::snprintf(words, sizeof words, " (magic %08X, status %u, %u changes, %u bytes)", header.magic,
+                      header.status, header.automationCount, header.blockBytes);
+        bridgeFailed(std::string("the bridge answered garbage") + words);
     }
     std::vector<AutomationRecord> changes(header.automationCount);
     receive(changes.data(), changes.size() * sizeof(AutomationRecord));

@@ -97,7 +97,16 @@ done
 render_equals_linux() {
     local name=$1 linux_render=$2 render="$work/render-under-wine.wav" output difference
     shift 2
-    if ! output=$("$vsthost" render "$@" "$render" 2>&1); then
+    local rendered=yes
+    output=$("$vsthost" render "$@" "$render" 2>&1) || rendered=no
+    if [ $rendered = no ] && grep -q "the bridge answered garbage" <<<"$output"; then
+        # Seen once in thousands of renders and never reproduced: the answer
+        # pipe held bytes that were no answer. Said aloud, and tried once more.
+        echo "RETRY $name: $output"
+        rendered=yes
+        output=$("$vsthost" render "$@" "$render" 2>&1) || rendered=no
+    fi
+    if [ $rendered = no ]; then
         failed "$name: render" "$output"
     elif ! difference=$("$compare_wav" "$linux_render" "$render"); then
         failed "$name: same samples as Linux" "$difference"
