@@ -8,19 +8,15 @@
 #include <vector>
 
 #include "resources/drawn_scales.h"
+#include "toolkit/little_endian.h"
 
 namespace toolkit {
 namespace {
 
 namespace packed = resources::packed_picture;
 
-std::uint32_t readU16(std::span<const unsigned char> bytes, std::size_t at) {
-    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8;
-}
-
-std::uint32_t pixelFromBgr(const unsigned char* bgr) {
-    return std::uint32_t{bgr[2]} << 16 | std::uint32_t{bgr[1]} << 8 | std::uint32_t{bgr[0]};
-}
+using little_endian::pixelFromBgr;
+using little_endian::readU16;
 
 // For each screen column (or row) of `scale`, the layout column of the base
 // that predicts it, kept inside the base.
@@ -99,7 +95,7 @@ bool unpackPicture(std::span<const unsigned char> bytes, const SoftwareRaster& b
     const auto width = static_cast<std::int32_t>(readU16(bytes, 4));
     const auto height = static_cast<std::int32_t>(readU16(bytes, 6));
     const Size expected = scale.toScreen(Size{base.width(), base.height()});
-    if (width != expected.width || height != expected.height || readU16(bytes, 8) != std::uint32_t(scale.percent()))
+    if (width != expected.width || height != expected.height || std::uint32_t{readU16(bytes, 8)} != std::uint32_t(scale.percent()))
         return false;
     const std::size_t paletteSize = readU16(bytes, 10);
     if (paletteSize > packed::kMaxPalette || paletteSize * 3 > bytes.size() - packed::kHeaderSize) return false;

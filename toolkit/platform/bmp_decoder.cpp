@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "resources/bmp_format.h"
+#include "toolkit/little_endian.h"
 
 namespace toolkit {
 namespace {
@@ -16,22 +17,10 @@ namespace bmp = resources::bmp;
 // Larger pictures than any editor needs are refused before allocating.
 constexpr std::int64_t kMaxSide = 16384;
 
-std::uint32_t readU32(std::span<const unsigned char> file, std::size_t at) {
-    return std::uint32_t{file[at]} | std::uint32_t{file[at + 1]} << 8 |
-           std::uint32_t{file[at + 2]} << 16 | std::uint32_t{file[at + 3]} << 24;
-}
-
-std::uint16_t readU16(std::span<const unsigned char> file, std::size_t at) {
-    return static_cast<std::uint16_t>(file[at] | file[at + 1] << 8);
-}
-
-std::int32_t readI32(std::span<const unsigned char> file, std::size_t at) {
-    return static_cast<std::int32_t>(readU32(file, at));
-}
-
-std::uint32_t pixelFromBgr(const unsigned char* bgr) {
-    return std::uint32_t{bgr[2]} << 16 | std::uint32_t{bgr[1]} << 8 | std::uint32_t{bgr[0]};
-}
+using little_endian::pixelFromBgr;
+using little_endian::readI32;
+using little_endian::readU16;
+using little_endian::readU32;
 
 // One stored row of 24-bit pixels (blue, green, red) as 0x00RRGGBB words.
 // On little-endian machines each pixel is read as a 32-bit word whose top
