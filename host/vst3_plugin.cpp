@@ -328,6 +328,26 @@ std::string Vst3Plugin::fact(std::int32_t which) {
     }
 }
 
+namespace {
+
+// The opcodes `text` answers.
+bool answersWithText(std::int32_t opcode) {
+    switch (opcode) {
+        case vst2::effGetEffectName:
+        case vst2::effGetProductString:
+        case vst2::effGetVendorString:
+        case vst2::effGetParamName:
+        case vst2::effGetParamLabel:
+        case vst2::effGetParamDisplay:
+        case vst2::effGetProgramName:
+        case vst2::effGetProgramNameIndexed:
+        case kVst3FactOpcode: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
 std::string Vst3Plugin::text(std::int32_t opcode, std::int32_t index) {
     const ParamID id = parameterId(index);
     switch (opcode) {
@@ -422,8 +442,9 @@ vst2::IntPtr Vst3Plugin::dispatch(std::int32_t opcode, std::int32_t index, vst2:
         case vst2::effEditClose: closeView(); return 0;
         default: break;
     }
-    // Text answers, for callers that pass a buffer (the bridge).
-    if (ptr != nullptr) {
+    // Text answers, for callers that pass a buffer (the bridge); other
+    // opcodes' pointers are the caller's data, never written.
+    if (ptr != nullptr && answersWithText(opcode)) {
         const std::string answer = text(opcode, index);
         const std::size_t length = std::min(answer.size(), kProxyTextBytes - 1);
         std::memcpy(ptr, answer.data(), length);

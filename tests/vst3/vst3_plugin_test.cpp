@@ -520,6 +520,21 @@ std::unique_ptr<host::Vst3Plugin> loadVst3(const std::string& name) {
     return plugin;
 }
 
+// vsthost's VST 3 side answers texts into the caller's buffer, and leaves the
+// pointers of every other opcode (the caller's own data) as they were.
+TEST(Vst3HostSide, WritesTextsOnlyIntoTextBuffers) {
+    auto plugin = loadVst3("Tellimor");
+    ASSERT_NE(plugin, nullptr);
+    char name[64] = {};
+    plugin->dispatch(vst2::effGetParamName, 1, 0, name);
+    EXPECT_STRNE(name, "");
+    for (const std::int32_t opcode : {vst2::effString2Parameter, vst2::effCanDo, vst2::effGetParameterProperties}) {
+        char callersData[64] = "0.25";
+        plugin->dispatch(opcode, 1, 0, callersData);
+        EXPECT_STREQ(callersData, "0.25") << "opcode " << opcode;
+    }
+}
+
 // Drags the second slider of Tellimor's editor upwards with the X server's
 // own pointer (XTest), released from a second connection while the editor's
 // tracking loop runs inside the host's run loop; answers false without XTest.
