@@ -194,6 +194,8 @@ bool loadVst3(const std::string& path) {
     vst3Plugin = host::Vst3Plugin::load(path, error);
     if (!vst3Plugin) return fail(error);
     effect = &vst3Plugin->record();
+    // A view whose size changes while it shows (its scale did) resizes the bridge's window, as a DLL's editor does.
+    vst3Plugin->onSizeWindow = hostAnswers.actions.sizeWindow;
     return answer(Status::ok);
 }
 
