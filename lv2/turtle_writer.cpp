@@ -100,7 +100,8 @@ void writeAudioPort(std::ostream& out, std::uint32_t index, bool isInput, std::s
 // The LV2 class of the plug-in's first kind, by which hosts sort their lists.
 std::string_view pluginClass(const formats::PluginFacts& facts) {
     using formats::EffectKind;
-    switch (facts.kinds.empty() ? EffectKind::delay : facts.kinds.front()) {
+    if (facts.kinds.empty()) return "UtilityPlugin";
+    switch (facts.kinds.front()) {
         case EffectKind::pitchShifter: return "PitchPlugin";
         case EffectKind::distortion: return "DistortionPlugin";
         case EffectKind::filter: return "FilterPlugin";
