@@ -614,14 +614,12 @@ void ClapHost::runLoop() {
 #endif
     if (offered.timers != nullptr) {
         const auto now = steady_clock::now();
-        // The plug-in may register or unregister timers from inside its callback.
-        const std::vector<Timer> due = timers;
-        for (const Timer& timer : due) {
-            if (timer.due > now) continue;
-            for (Timer& kept : timers) {
-                if (kept.id == timer.id) kept.due = now + kept.period;
-            }
-            offered.timers->onTimer(instance, timer.id);
+        // The plug-in may register or unregister timers from inside its
+        // callback: each one is looked up anew.
+        for (std::size_t i = 0; i < timers.size(); ++i) {
+            if (timers[i].due > now) continue;
+            timers[i].due = now + timers[i].period;
+            offered.timers->onTimer(instance, timers[i].id);
         }
     }
     if (flushRequested) {
