@@ -140,10 +140,8 @@ std::int32_t EditorPanel::setScaleFactor(float factor) {
     if (window == nullptr) {
         shownScale = *hostScale;
         updateRect();
-    } else if (isWindowBusy()) {
-        scalePending = true;  // the press being handled uses the widgets
     } else {
-        applyScale(*hostScale);
+        requestScale();
     }
     return 1;
 }
@@ -151,17 +149,21 @@ std::int32_t EditorPanel::setScaleFactor(float factor) {
 void EditorPanel::systemScaleChanged(double factor) {
     if (hostScale) return;
     systemScale = toolkit::Scale::fromFactor(factor);
+    requestScale();
+}
+
+void EditorPanel::requestScale() {
     if (isWindowBusy()) {
         scalePending = true;
     } else {
-        applyScale(*systemScale);
+        applyScale(wantedScale());
     }
 }
 
 void EditorPanel::idle() {
     if (scalePending && !isWindowBusy()) {
         scalePending = false;
-        applyScale(hostScale ? *hostScale : systemScale.value_or(toolkit::Scale()));
+        applyScale(wantedScale());
     }
     WindowedEditor::idle();
 }

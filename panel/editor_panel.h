@@ -73,6 +73,10 @@ private:
     // Makes `scale` the open editor's: window, pictures and widgets, then the
     // host is asked for the new size. Kept as it was without memory.
     void applyScale(toolkit::Scale scale);
+    // The scale the editor should show: the host's, else the system's, else 100 %.
+    toolkit::Scale wantedScale() const { return hostScale.value_or(systemScale.value_or(toolkit::Scale())); }
+    // Shows wantedScale() now, or once the press being handled ends (it uses the widgets).
+    void requestScale();
     // The rectangle effEditGetRect answers, at `shownScale`.
     void updateRect();
 
