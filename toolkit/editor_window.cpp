@@ -93,11 +93,15 @@ void EditorWindow::draw(PaintContext& context) {
 }
 
 void EditorWindow::mouseDown(PaintContext& context, Point where) {
+    if (Widget* hit = pressTarget(where)) hit->mouseDown(context, where);
+}
+
+Widget* EditorWindow::pressTarget(Point where) {
     if (focusWidget != nullptr && !where.isInside(focusWidget->getSize())) {
         focusWidget->dropFocus();
         focusWidget = nullptr;
     }
-    if (Widget* hit = widgetAt(where)) hit->mouseDown(context, where);
+    return widgetAt(where);
 }
 
 void EditorWindow::refreshAll(PaintContext& context) {
@@ -213,12 +217,9 @@ void EditorWindow::windowPressed(Point where, MouseButton) {
 
 void EditorWindow::windowDoubleClicked(Point where) {
     endHeldGesture();
+    const Point at = windowScale.toLayout(where);
     handleInput([&](PaintContext& context) {
-        if (focusWidget != nullptr && !windowScale.toLayout(where).isInside(focusWidget->getSize())) {
-            focusWidget->dropFocus();
-            focusWidget = nullptr;
-        }
-        if (Widget* hit = widgetAt(windowScale.toLayout(where))) hit->doubleClicked(context, windowScale.toLayout(where));
+        if (Widget* hit = pressTarget(at)) hit->doubleClicked(context, at);
     });
 }
 

@@ -105,6 +105,9 @@ private:
 
     // The widget that takes presses at `where` (layout pixels), or null.
     Widget* widgetAt(Point where) const;
+    // The widget a press at `where` (layout pixels) goes to; the focused
+    // widget loses its focus when the press is outside it.
+    Widget* pressTarget(Point where);
     // Runs a press-like event of the window system: the press flag set, a
     // context on the window's raster, memory failures dropped, then what was
     // drawn shown.
